@@ -1,0 +1,94 @@
+// The input guard: the one object that knows the settings, the typing window, the swallowed
+// presses, the cursor freeze and the event tap, and decides every input event.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "guard/button_set.h"
+#include "guard/event_services.h"
+#include "guard/guard_services.h"
+#include "guard/main_loop.h"
+#include "seizer/trackpad_seizer.h"
+
+namespace touchmute {
+
+class SettingsStore;
+class UptimeClock;
+
+class Guard final {
+ public:
+  explicit Guard(const GuardServices& services);
+  ~Guard();
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+  // The process-wide guard, built on first access over the services bound with
+  // `useSharedServices`, and never destroyed.
+  static Guard& shared();
+  static void useSharedServices(const GuardServices& services);
+
+  // Settings: every read and write goes straight to the store.
+  bool enabled() const;
+  void setEnabled(bool value);
+  std::int64_t windowMs() const;
+  void setWindowMs(std::int64_t value);
+  bool blockScroll() const;
+  void setBlockScroll(bool value);
+  bool blockCursor() const;
+  void setBlockCursor(bool value);  // false also ends a freeze
+
+  std::int64_t blockedCount() const { return blockedCount_; }
+  void setBlockedCount(std::int64_t value) { blockedCount_ = value; }
+  std::int64_t movesFrozen() const { return movesFrozen_; }
+  void setMovesFrozen(std::int64_t value) { movesFrozen_ = value; }
+  const std::optional<Point>& frozenAt() const { return frozenAt_; }
+  EventTap* tap() const { return tap_; }
+  std::uint64_t lastKey() const { return lastKey_; }
+  const ButtonSet& swallowedButtons() const { return swallowedButtons_; }
+  TrackpadSeizer& seizer() { return seizer_; }
+
+  // Decides one event: returns it to pass it on, nullptr to drop it.
+  Event* handle(EventType type, Event* event);
+  // Creates, attaches and enables the event tap; false when the platform refuses it.
+  bool install();
+  // Ends a freeze if one is in force and cancels the pending thaw in any case.
+  void unfreeze();
+
+  static constexpr EventFlags userMods = 0x1E0000;
+
+ private:
+  void freeze();
+  Event* holdMove(Event* event);
+  void followUpMove(Point heldAt, Point before, Event* held);
+  bool windowOpen() const;
+  void traceEvent(EventType type, Event* event);
+  bool readSwitch(const char* key) const;
+
+  TrackpadSeizer seizer_;
+  EventServices& events_;
+  MainLoop& loop_;
+  UptimeClock& uptime_;
+  SettingsStore& defaults_;
+  std::int64_t blockedCount_ = 0;
+  std::int64_t movesFrozen_ = 0;
+  std::optional<Point> frozenAt_;
+  TimerId thaw_ = 0;
+  std::uint64_t lastKey_ = 0;
+  ButtonSet swallowedButtons_;
+  EventTap* tap_ = nullptr;
+};
+
+// Lets a test stand its own guard in for `Guard::shared()` while it lives.
+class SharedGuardStandIn final {
+ public:
+  explicit SharedGuardStandIn(Guard& guard);
+  ~SharedGuardStandIn();
+  SharedGuardStandIn(const SharedGuardStandIn&) = delete;
+  SharedGuardStandIn& operator=(const SharedGuardStandIn&) = delete;
+
+ private:
+  Guard* previous_;
+};
+
+}  // namespace touchmute

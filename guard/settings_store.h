@@ -1,0 +1,28 @@
+// The persistent user-defaults store behind the guard's settings and the launch sequence's
+// `loginItemOffered`. Reads are on the input hot path, so a store answers them from memory.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace touchmute {
+
+// What the store holds under a key. Text and other objects are told apart from the typed
+// values only by kind: nothing in the program reads their content.
+struct StoredValue {
+  enum class Kind : std::uint8_t { absent, boolean, integer, real, text, other };
+  Kind kind = Kind::absent;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  double real = 0.0;
+};
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual StoredValue value(std::string_view key) = 0;
+  virtual void setBool(std::string_view key, bool value) = 0;
+  virtual void setInteger(std::string_view key, std::int64_t value) = 0;
+};
+
+}  // namespace touchmute

@@ -1,0 +1,35 @@
+// Exclusive hold of the built-in trackpad's pointer and digitizer devices while the cursor is
+// frozen, so that their input reaches nothing else in the system.
+#pragma once
+
+#include <vector>
+
+#include "seizer/hid_services.h"
+
+namespace touchmute {
+
+class TrackpadSeizer final {
+ public:
+  explicit TrackpadSeizer(HidServices& hid);
+  ~TrackpadSeizer();
+  TrackpadSeizer(const TrackpadSeizer&) = delete;
+  TrackpadSeizer& operator=(const TrackpadSeizer&) = delete;
+
+  // Whether Input Monitoring access is granted; asked afresh on every read.
+  bool available() const;
+  void requestAccess();
+  // Opens every matching device with the seize option, unless a hold is already in place.
+  void seize();
+  // Closes every held device, first seized first.
+  void release();
+
+  bool holding() const { return !seized_.empty(); }
+
+ private:
+  HidServices& hid_;
+  HidManager* manager_;
+  std::vector<HidDevice*> seized_;
+  std::vector<HidDevice*> scratch_;  // reused device list, so a seize need not allocate
+};
+
+}  // namespace touchmute
