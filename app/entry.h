@@ -2,8 +2,6 @@
 // application's event loop.
 #pragma once
 
-#include <memory>
-
 #include "app/app_services.h"
 #include "app/platform.h"
 
@@ -11,10 +9,11 @@ namespace touchmute {
 
 class AppDelegate;
 
-// Process-wide objects, each set once by `touchmuteMain` and kept for the process's life.
-extern std::unique_ptr<SignalSource> selfTest;
+// Process-wide objects, each set once by `touchmuteMain` and never released: the process ends
+// with them.
+extern SignalSource* selfTest;
 extern Application* app;
-extern std::unique_ptr<AppDelegate> delegate;
+extern AppDelegate* delegate;
 
 // The program's main: returns 0 only if the event loop ever returns.
 int touchmuteMain(const Platform& platform);

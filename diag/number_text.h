@@ -20,6 +20,7 @@ class LineBuffer {
   LineBuffer& point(Point p);
   LineBuffer& integer(std::int64_t value);
   LineBuffer& unsignedInteger(std::uint64_t value);
+  LineBuffer& hex(std::uint32_t value);  // lowercase, no leading zeros
   LineBuffer& boolean(bool value) { return text(value ? "true" : "false"); }
 
   std::string_view view() const { return {data_, size_}; }
@@ -27,10 +28,10 @@ class LineBuffer {
 
   // Shortest round-trip positional digits need at most this much room, the sign included.
   static constexpr std::size_t numberCapacity = 400;
+  static constexpr std::size_t capacity = 1024;
 
  private:
-  static constexpr std::size_t capacity_ = 1024;
-  char data_[capacity_];
+  char data_[capacity];
   std::size_t size_ = 0;
 };
 

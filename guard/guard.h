@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "guard/button_set.h"
+#include "guard/event_classes.h"
 #include "guard/event_services.h"
 #include "guard/guard_services.h"
 #include "guard/main_loop.h"
@@ -55,7 +57,15 @@ class Guard final {
   // Ends a freeze if one is in force and cancels the pending thaw in any case.
   void unfreeze();
 
+  // Shift, Control, Option and Command.
   static constexpr EventFlags userMods = 0x1E0000;
+  static constexpr EventClass clickDowns{1, 3, 25};
+  static constexpr EventClass clickUps{2, 4, 26};
+  static constexpr EventClass drags{6, 7, 27};
+  static constexpr EventClass gestures{18, 19, 20, 29, 30, 31, 32, 34};
+
+  // The types the tap listens to: key down, scroll, move and the four classes.
+  static EventMask tapEventMask();
 
  private:
   void freeze();
@@ -63,7 +73,7 @@ class Guard final {
   void followUpMove(Point heldAt, Point before, Event* held);
   bool windowOpen() const;
   void traceEvent(EventType type, Event* event);
-  bool readSwitch(const char* key) const;
+  bool readSwitch(std::string_view key) const;
 
   TrackpadSeizer seizer_;
   EventServices& events_;

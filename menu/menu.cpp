@@ -12,6 +12,8 @@ MenuItem& Menu::addItem(std::string title, MenuAction action, std::string keyEqu
   return item;
 }
 
-void Menu::addSeparator() { items_.emplace_back().separator = true; }
+void Menu::addSeparator() {
+  items_.emplace_back().separator = true;
+}
 
 }  // namespace touchmute

@@ -59,7 +59,9 @@ class Menu {
   void removeAllItems() { items_.clear(); }
   MenuItem& addItem(std::string title, MenuAction action, std::string keyEquivalent);
   void addSeparator();
-  void setSubmenu(std::shared_ptr<Menu> submenu, MenuItem& item) { item.submenu = std::move(submenu); }
+  void setSubmenu(std::shared_ptr<Menu> submenu, MenuItem& item) {
+    item.submenu = std::move(submenu);
+  }
 
   std::vector<MenuItem>& items() { return items_; }
   const std::vector<MenuItem>& items() const { return items_; }

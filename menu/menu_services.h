@@ -46,7 +46,12 @@ class StatusBar {
 };
 
 // SMAppService's status values.
-enum class LoginItemStatus : int { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
+enum class LoginItemStatus : int {
+  notRegistered = 0,
+  enabled = 1,
+  requiresApproval = 2,
+  notFound = 3
+};
 
 // The login item of the application itself (SMAppService.mainAppService).
 class LoginItemService {

@@ -1,0 +1,79 @@
+// The delegate's construction and the launch sequence: status item, first-launch login item,
+// permission requests, and the event tap installed at once or by the two-second retry.
+#include "app/app_delegate.h"
+
+#include "guard/guard.h"
+#include "guard/settings_store.h"
+
+namespace touchmute {
+
+namespace {
+
+constexpr double retryIntervalSeconds = 2.0;
+constexpr std::string_view applicationsFolder = "/Applications/";
+
+// As the defaults' boolean read: false when absent or not a number.
+bool storedFlag(SettingsStore& defaults, std::string_view key) {
+  const StoredValue stored = defaults.value(key);
+  switch (stored.kind) {
+    case StoredValue::Kind::boolean:
+      return stored.boolean;
+    case StoredValue::Kind::integer:
+      return stored.integer != 0;
+    case StoredValue::Kind::real:
+      return stored.real != 0.0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(const AppDelegateServices& services)
+    : item_(),
+      retry_(0),
+      g_(Guard::shared()),
+      windows_{250, 400, 500, 750, 1000, 1500, 2000, 3000, 5000, 7500, 10000},
+      services_(services) {}
+
+AppDelegate::~AppDelegate() {
+  services_.loop->invalidate(retry_);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  item_ = services_.statusBar->statusItemWithLength(squareStatusItemLength);
+  menu_.setDelegate(this);
+  item_->setMenu(&menu_);
+  refreshIcon();
+
+  if (!storedFlag(*services_.defaults, "loginItemOffered")) {
+    services_.defaults->setBool("loginItemOffered", true);
+    if (services_.bundle->bundlePath().starts_with(applicationsFolder)) {
+      services_.login->registerApp();
+    }
+  }
+
+  if (!g_.seizer().available()) g_.seizer().requestAccess();
+
+  if (services_.trust->isProcessTrustedWithPrompt() && g_.install()) {
+    refreshIcon();
+    return;
+  }
+  start();
+  refreshIcon();
+}
+
+void AppDelegate::start() {
+  services_.loop->invalidate(retry_);
+  retry_ = services_.loop->scheduleTimer(retryIntervalSeconds, true,
+                                         [this](TimerId fired) { retryTick(fired); });
+}
+
+void AppDelegate::retryTick(TimerId fired) {
+  if (!services_.trust->isProcessTrusted()) return;
+  if (!g_.install()) return;
+  services_.loop->invalidate(fired);
+  refreshIcon();
+}
+
+}  // namespace touchmute

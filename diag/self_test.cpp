@@ -1,0 +1,73 @@
+#include "diag/self_test.h"
+
+#include <string>
+
+#include "diag/number_text.h"
+#include "diag/self_test_services.h"
+#include "guard/guard.h"
+#include "guard/main_loop.h"
+
+namespace touchmute {
+
+namespace {
+
+SelfTestSetup setup;
+
+constexpr double moveDelaySeconds = 0.1;
+constexpr double reportDelaySeconds = 0.15;
+constexpr double moveDistance = 150.0;
+
+// Where the cursor position cannot be read, the origin stands in, as it does in the freeze.
+Point cursorOrOrigin() {
+  return setup.events->cursorPosition().value_or(Point{});
+}
+
+void postAndRelease(Event* event) {
+  if (event == nullptr) return;
+  setup.events->post(hidEventTap, event);
+  setup.events->release(event);
+}
+
+void writeReport(Point start) {
+  const Point after = cursorOrOrigin();
+  const std::int64_t held = Guard::shared().movesFrozen();
+  const bool trusted = setup.services->isProcessTrusted();
+  LineBuffer line;
+  line.text("start=")
+      .point(start)
+      .text(" after=")
+      .point(after)
+      .text(" held=")
+      .integer(held)
+      .text(" trusted=")
+      .boolean(trusted)
+      .text("\n");
+  setup.services->writeFileAtomically(setup.reportPath, line.view());
+}
+
+void postMove(Point start, EventSource* source) {
+  EventServices& events = *setup.events;
+  Event* move = events.createMouseEvent(source, event_type::mouseMoved,
+                                        Point{start.x + moveDistance, start.y}, 0);
+  if (move != nullptr) events.setIntegerField(move, event_field::mouseDeltaX, 150);
+  postAndRelease(move);
+  setup.loop->asyncAfter(reportDelaySeconds, [start] { writeReport(start); });
+  if (source != nullptr) events.sourceRelease(source);
+}
+
+}  // namespace
+
+void useSelfTest(const SelfTestSetup& newSetup) {
+  setup = newSetup;
+}
+
+void runSelfTest() {
+  EventServices& events = *setup.events;
+  EventSource* source = events.sourceCreate(hidSystemState);
+  const Point start = cursorOrOrigin();
+  postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, true));
+  postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, false));
+  setup.loop->asyncAfter(moveDelaySeconds, [start, source] { postMove(start, source); });
+}
+
+}  // namespace touchmute

@@ -1,0 +1,23 @@
+// The length of the typing window from the stored `windowMs`. A negative length would wrap into
+// a window centuries long, so it counts as 0; one too long for 64 bits of nanoseconds saturates.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace touchmute {
+
+constexpr std::uint64_t windowNanos(std::int64_t windowMs) {
+  if (windowMs <= 0) return 0;
+  constexpr std::uint64_t maxNanos = std::numeric_limits<std::uint64_t>::max();
+  const auto ms = static_cast<std::uint64_t>(windowMs);
+  if (ms > maxNanos / 1'000'000u) return maxNanos;
+  return ms * 1'000'000u;
+}
+
+// The same length in seconds, for timers; the run loop saturates far-off deadlines.
+constexpr double windowSeconds(std::int64_t windowMs) {
+  return windowMs <= 0 ? 0.0 : static_cast<double>(windowMs) / 1000.0;
+}
+
+}  // namespace touchmute
