@@ -1,0 +1,347 @@
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sim/desktop.h"
+#include "sim_temp_dir.h"
+
+namespace touchmute::sim {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The program's mask: types 1 to 7, 10, 18 to 20, 22, 25 to 27, 29 to 32 and 34.
+constexpr EventMask tapMask = [] {
+  EventMask mask = 0;
+  for (const int type : {1, 2, 3, 4, 5, 6, 7, 10, 18, 19, 20, 22, 25, 26, 27, 29, 30, 31, 32, 34}) {
+    mask |= EventMask{1} << type;
+  }
+  return mask;
+}();
+
+// A tap that records what it sees and drops the event types it is told to.
+struct TapProbe {
+  SimEventSystem* events = nullptr;
+  EventTap* tap = nullptr;
+  std::vector<EventType> seen;
+  std::vector<std::uint64_t> seenAt;
+  std::vector<std::int64_t> pids;
+  std::vector<EventFlags> flags;
+  std::uint64_t dropMask = 0;
+  SimClock* clock = nullptr;
+
+  static Event* callback(void*, EventType type, Event* event, void* userInfo) {
+    auto& probe = *static_cast<TapProbe*>(userInfo);
+    probe.seen.push_back(type);
+    probe.seenAt.push_back(probe.clock->uptimeNanos());
+    if (type == event_type::tapDisabledByTimeout || type == event_type::tapDisabledByUserInput) {
+      probe.events->tapEnable(probe.tap, true);
+      return event;
+    }
+    probe.pids.push_back(probe.events->integerField(event, event_field::sourceUnixProcessId));
+    probe.flags.push_back(probe.events->flags(event));
+    return type < 64 && (probe.dropMask & (std::uint64_t{1} << type)) != 0 ? nullptr : event;
+  }
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  static SimDesktop::Options options(const std::string& dir) {
+    SimDesktop::Options o;
+    o.trusted = true;
+    o.inputMonitoring = InputMonitoring::granted;
+    o.configDir = dir;
+    return o;
+  }
+
+  // Creates the tap the program would, attached to the run loop and enabled.
+  void installTap(std::uint64_t dropMask = 0) {
+    probe.events = &desktop.events();
+    probe.clock = &desktop.clock();
+    probe.dropMask = dropMask;
+    probe.tap = desktop.events().tapCreate(hidEventTap, headInsertEventTap, eventTapOptionDefault,
+                                           tapMask, &TapProbe::callback, &probe);
+    ASSERT_NE(probe.tap, nullptr);
+    desktop.events().addTapToMainRunLoop(probe.tap);
+    desktop.events().tapEnable(probe.tap, true);
+  }
+
+  // Seizes the devices the way the trackpad seizer does.
+  void seize(HidDeviceId device) {
+    SimHidSystem& hid = desktop.hid();
+    ASSERT_EQ(hid.deviceOpen(hid.handleOf(device), hidOptionsSeizeDevice), 0);
+  }
+
+  Point cursor() { return desktop.screen().cursor(); }
+
+  testing::TempDir dir;
+  SimDesktop desktop{options(dir.path())};
+  TapProbe probe;
+};
+
+TEST(SimScreen, ClampsIntoTheUnionOfTheDisplays) {
+  struct Case {
+    Point in;
+    Point out;
+  };
+  const Case cases[] = {
+      {{720.0, 450.0}, {720.0, 450.0}},   {{2000.0, 1000.0}, {1440.0, 900.0}},
+      {{-5000.0, -5.0}, {-1280.0, 0.0}},  {{-0.5, 850.0}, {-0.5, 800.0}},
+      {{0.0, 850.0}, {0.0, 850.0}},       {{-12.25, 0.5}, {-12.25, 0.5}},
+      {{1440.0, 900.0}, {1440.0, 900.0}}, {{-1280.0, 800.0}, {-1280.0, 800.0}},
+  };
+  for (const Case& c : cases) {
+    const Point p = SimScreen::clamp(c.in);
+    EXPECT_EQ(p.x, c.out.x) << c.in.x << ", " << c.in.y;
+    EXPECT_EQ(p.y, c.out.y) << c.in.x << ", " << c.in.y;
+  }
+}
+
+TEST_F(InputTest, MovesGoFromTheCursorAcrossDisplaysAndStayOnThem) {
+  desktop.trackpad().move(-1000.0, 400.0);
+  EXPECT_EQ(cursor().x, -280.0);
+  EXPECT_EQ(cursor().y, 800.0);  // the left display is lower
+  desktop.mouse().drag(Button::left, 5000.0, 0.5);
+  EXPECT_EQ(cursor().x, 1440.0);
+  EXPECT_EQ(cursor().y, 800.5);
+  EXPECT_EQ(desktop.takeLines(), (Lines{"move -> passed", "drag left -> passed"}));
+}
+
+TEST_F(InputTest, WithoutATapEverythingPasses) {
+  desktop.keyboard().key(event_flag::command);
+  desktop.trackpad().click(Button::right);
+  desktop.mouse().scroll(-3.0);
+  desktop.trackpad().gesture(GestureKind::smartmagnify);
+  EXPECT_FALSE(desktop.mouse().gesture(GestureKind::swipe));
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"keydown -> passed", "keyup -> passed", "down right -> passed",
+                   "up right -> passed", "scroll -> passed", "gesture smartmagnify -> passed"}));
+}
+
+TEST_F(InputTest, TheTapSeesItsMaskAndItsVerdictDecides) {
+  installTap(std::uint64_t{1} << event_type::otherMouseDown | std::uint64_t{1} << 5 |
+             std::uint64_t{1} << 31);
+  const Point start = cursor();
+  desktop.keyboard().key(event_flag::shift);
+  desktop.trackpad().click(Button::other);
+  desktop.trackpad().move(10.0, 10.0);
+  desktop.trackpad().gesture(GestureKind::swipe);
+  desktop.trackpad().drag(Button::right, 3.0, 4.0);
+
+  EXPECT_EQ(
+      desktop.takeLines(),
+      (Lines{"keydown -> passed", "keyup -> passed", "down other -> dropped", "up other -> passed",
+             "move -> dropped", "gesture swipe -> dropped", "drag right -> passed"}));
+  // Key-ups are outside the mask; hardware events carry pid 0 and their modifiers.
+  EXPECT_EQ(probe.seen, (std::vector<EventType>{10, 25, 26, 5, 31, 7}));
+  EXPECT_EQ(probe.pids, (std::vector<std::int64_t>(6, 0)));
+  EXPECT_EQ(probe.flags.front(), event_flag::shift);
+  // The dropped move left the cursor; the passed drag moved it.
+  EXPECT_EQ(cursor().x, start.x + 3.0);
+  EXPECT_EQ(cursor().y, start.y + 4.0);
+}
+
+TEST_F(InputTest, ATapNeedsAccessibilityAndNoRefusalAndOutlivesARevoke) {
+  SimEventSystem& events = desktop.events();
+  auto create = [&] { return events.tapCreate(0, 0, 0, tapMask, &TapProbe::callback, &probe); };
+  desktop.accessibility().revoke();
+  EXPECT_EQ(create(), nullptr);
+  desktop.accessibility().grant();
+  events.setTapRefuse(true);
+  EXPECT_EQ(create(), nullptr);
+  events.setTapRefuse(false);
+  EXPECT_EQ(events.tapCount(), 0u);
+
+  installTap(std::uint64_t{1} << event_type::leftMouseDown);
+  EXPECT_EQ(events.tapCount(), 1u);
+  desktop.accessibility().revoke();
+  desktop.trackpad().down(Button::left);
+  EXPECT_EQ(desktop.takeLines(), (Lines{"down left -> dropped"}));
+}
+
+TEST_F(InputTest, ATapSeesNothingUntilItsSourceIsOnTheRunLoop) {
+  probe.events = &desktop.events();
+  probe.clock = &desktop.clock();
+  probe.dropMask = ~std::uint64_t{0};
+  probe.tap = desktop.events().tapCreate(0, 0, 0, tapMask, &TapProbe::callback, &probe);
+  desktop.keyboard().key();
+  EXPECT_TRUE(probe.seen.empty());
+  desktop.events().addTapToMainRunLoop(probe.tap);
+  desktop.keyboard().key();
+  EXPECT_EQ(desktop.takeLines(), (Lines{"keydown -> passed", "keyup -> passed",
+                                        "keydown -> dropped", "keyup -> passed"}));
+}
+
+TEST_F(InputTest, ASeizedDeviceReachesNeitherTapNorCursorButButtonsAreStillKnown) {
+  installTap();
+  seize(HidDeviceId::trackpadPointer);
+  const Point start = cursor();
+  desktop.trackpad().move(50.0, 0.0);
+  desktop.trackpad().down(Button::left);
+  EXPECT_TRUE(desktop.events().anyPointerButtonDown());
+  desktop.trackpad().gesture(GestureKind::magnify);  // the digitizer is not held
+  desktop.mouse().move(5.0, 0.0);
+  desktop.trackpad().up(Button::left);
+  EXPECT_FALSE(desktop.events().anyPointerButtonDown());
+
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"move -> seized", "down left -> seized", "gesture magnify -> passed",
+                   "move -> passed", "up left -> seized"}));
+  EXPECT_EQ(probe.seen, (std::vector<EventType>{30, 5}));
+  EXPECT_EQ(cursor().x, start.x + 5.0);
+
+  SimHidSystem& hid = desktop.hid();
+  EXPECT_EQ(hid.deviceClose(hid.handleOf(HidDeviceId::trackpadPointer), hidOptionsSeizeDevice), 0);
+  desktop.trackpad().move(1.0, 0.0);
+  EXPECT_EQ(desktop.takeLines(), (Lines{"move -> passed"}));
+}
+
+TEST_F(InputTest, SeizingNeedsInputMonitoringAndKeepsHoldWhenItIsDenied) {
+  SimHidSystem& hid = desktop.hid();
+  HidDevice* pointer = hid.handleOf(HidDeviceId::trackpadPointer);
+  HidDevice* digitizer = hid.handleOf(HidDeviceId::trackpadDigitizer);
+  hid.setInputMonitoring(InputMonitoring::denied);
+  EXPECT_EQ(hid.checkAccess(hidRequestTypeListenEvent), 1);
+  EXPECT_EQ(hid.deviceOpen(pointer, hidOptionsSeizeDevice), static_cast<std::int32_t>(0xe00002e2u));
+  EXPECT_FALSE(hid.isSeized(HidDeviceId::trackpadPointer));
+
+  hid.setInputMonitoring(InputMonitoring::granted);
+  EXPECT_EQ(hid.checkAccess(hidRequestTypeListenEvent), 0);
+  hid.failOpen(HidDeviceId::trackpadDigitizer, -536870203);
+  EXPECT_EQ(hid.deviceOpen(digitizer, hidOptionsSeizeDevice), -536870203);
+  EXPECT_EQ(hid.deviceOpen(pointer, hidOptionsSeizeDevice), 0);
+  hid.setInputMonitoring(InputMonitoring::denied);
+  EXPECT_TRUE(hid.isSeized(HidDeviceId::trackpadPointer));
+  EXPECT_EQ(hid.deviceClose(digitizer, hidOptionsSeizeDevice), SimHidSystem::notOpen);
+}
+
+TEST_F(InputTest, TheManagerYieldsMatchingDevicesInOrderWithTheirProperties) {
+  SimHidSystem& hid = desktop.hid();
+  HidManager* manager = hid.managerCreate(0);
+  std::vector<HidDevice*> devices;
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{true, 1, 2}, HidMatch{true, 13, std::nullopt}});
+  ASSERT_TRUE(hid.copyDevices(manager, devices));
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0], hid.handleOf(HidDeviceId::trackpadPointer));
+  EXPECT_EQ(devices[1], hid.handleOf(HidDeviceId::trackpadDigitizer));
+  EXPECT_EQ(hid.deviceProperty(devices[1], "PrimaryUsagePage").integer, 13);
+  EXPECT_EQ(hid.deviceProperty(devices[1], "PrimaryUsage").integer, 5);
+  EXPECT_EQ(hid.deviceProperty(devices[1], "Product").text, "Built-in Trackpad");
+  EXPECT_TRUE(hid.deviceProperty(devices[0], "Built-In").boolean);
+  EXPECT_EQ(hid.deviceProperty(devices[0], "Transport").kind, HidProperty::Kind::absent);
+
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{false, 1, 2}});
+  ASSERT_TRUE(hid.copyDevices(manager, devices));
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(hid.deviceProperty(devices[0], "Product").text, "USB Optical Mouse");
+
+  hid.setYieldsNoDeviceSet(true);
+  EXPECT_FALSE(hid.copyDevices(manager, devices));
+}
+
+TEST_F(InputTest, PermissionPromptsShowOnlyWhileUndecided) {
+  SimHidSystem& hid = desktop.hid();
+  hid.setInputMonitoring(InputMonitoring::undetermined);
+  EXPECT_EQ(hid.checkAccess(hidRequestTypeListenEvent), 2);
+  hid.requestAccess(hidRequestTypeListenEvent);
+  hid.setInputMonitoring(InputMonitoring::denied);
+  hid.requestAccess(hidRequestTypeListenEvent);
+  EXPECT_TRUE(desktop.accessibility().isProcessTrustedWithPrompt());
+  desktop.accessibility().revoke();
+  EXPECT_FALSE(desktop.accessibility().isProcessTrustedWithPrompt());
+  EXPECT_EQ(desktop.takeLines(), (Lines{"prompt input-monitoring", "prompt accessibility"}));
+}
+
+TEST_F(InputTest, ADisabledTapSeesNothingUntilItsNotificationAtTheNextWait) {
+  installTap(std::uint64_t{1} << event_type::leftMouseDown);
+  desktop.events().disableTaps(TapDisabledReason::userInput);
+  desktop.trackpad().down(Button::left);
+  EXPECT_TRUE(probe.seen.empty());
+
+  const std::uint64_t before = desktop.clock().uptimeNanos();
+  desktop.wait(100'000'000);
+  ASSERT_EQ(probe.seen, (std::vector<EventType>{event_type::tapDisabledByUserInput}));
+  EXPECT_EQ(probe.seenAt.front(), before);  // before time moved
+
+  desktop.trackpad().down(Button::left);
+  desktop.wait(0);  // nothing more pending
+  EXPECT_EQ(desktop.takeLines(), (Lines{"down left -> passed", "down left -> dropped"}));
+  EXPECT_EQ(probe.seen.size(), 2u);
+}
+
+TEST_F(InputTest, PostedEventsCarryThePidAndNoFlagsAndNeedAccessibility) {
+  installTap(std::uint64_t{1} << event_type::mouseMoved);
+  SimEventSystem& events = desktop.events();
+  EventSource* source = events.sourceCreate(hidSystemState);
+  Event* down = events.createKeyboardEvent(source, 105, true);
+  Event* up = events.createKeyboardEvent(source, 105, false);
+  Event* move = events.createMouseEvent(source, event_type::mouseMoved, {5000.0, 10.0}, 0);
+  events.setIntegerField(move, event_field::mouseDeltaX, 150);
+  events.post(hidEventTap, down);
+  events.post(hidEventTap, up);
+  events.post(hidEventTap, move);
+  EXPECT_EQ(probe.pids, (std::vector<std::int64_t>{::getpid(), ::getpid()}));
+  EXPECT_EQ(events.location(move).x, 5000.0);  // the program's location is kept
+  EXPECT_EQ(events.integerField(move, event_field::mouseDeltaX), 150);
+
+  // A passed posted move takes the cursor there, clamped.
+  probe.dropMask = 0;
+  events.post(hidEventTap, move);
+  EXPECT_EQ(cursor().x, 1440.0);
+  EXPECT_EQ(cursor().y, 10.0);
+
+  desktop.accessibility().revoke();
+  const std::size_t seen = probe.seen.size();
+  events.post(hidEventTap, down);
+  EXPECT_EQ(probe.seen.size(), seen);
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"posted keydown -> passed", "posted keyup -> passed", "posted move -> dropped",
+                   "posted move -> passed", "posted keydown -> discarded"}));
+
+  for (Event* event : {down, up, move}) events.release(event);
+  events.sourceRelease(source);
+  EXPECT_EQ(events.liveEvents(), 0u);
+  EXPECT_EQ(events.liveSources(), 0u);
+}
+
+TEST_F(InputTest, EventsLiveAsLongAsTheirReferences) {
+  // The freeze keeps a dropped move alive until its follow-up has run.
+  struct Keeper {
+    SimEventSystem* events;
+    Event* kept = nullptr;
+    static Event* callback(void*, EventType, Event* event, void* userInfo) {
+      auto& keeper = *static_cast<Keeper*>(userInfo);
+      keeper.events->retain(event);
+      keeper.kept = event;
+      return nullptr;
+    }
+  } keeper{&desktop.events()};
+  EventTap* tap = desktop.events().tapCreate(0, 0, 0, tapMask, &Keeper::callback, &keeper);
+  desktop.events().addTapToMainRunLoop(tap);
+  desktop.trackpad().move(7.0, 0.0);
+  ASSERT_NE(keeper.kept, nullptr);
+  EXPECT_EQ(desktop.events().liveEvents(), 1u);
+  EXPECT_EQ(desktop.events().location(keeper.kept).x, 727.0);
+  EXPECT_EQ(desktop.events().integerField(keeper.kept, event_field::mouseDeltaX), 7);
+  desktop.events().release(keeper.kept);
+  EXPECT_EQ(desktop.events().liveEvents(), 0u);
+}
+
+TEST_F(InputTest, CursorReadsWarpsAndCanBeMadeUnreadable) {
+  SimEventSystem& events = desktop.events();
+  ASSERT_TRUE(events.cursorPosition().has_value());
+  EXPECT_EQ(events.cursorPosition()->x, 720.0);
+  events.warpCursor({-2000.0, 900.0});
+  EXPECT_EQ(events.cursorPosition()->x, -1280.0);
+  EXPECT_EQ(events.cursorPosition()->y, 800.0);
+  events.setCursorReadable(false);
+  EXPECT_FALSE(events.cursorPosition().has_value());
+  EXPECT_TRUE(desktop.lines().empty());  // a warp prints nothing
+}
+
+}  // namespace
+}  // namespace touchmute::sim
