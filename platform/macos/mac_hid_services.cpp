@@ -1,0 +1,151 @@
+#include "platform/macos/mac_hid_services.h"
+
+#include <IOKit/hid/IOHIDDevice.h>
+#include <IOKit/hid/IOHIDKeys.h>
+#include <IOKit/hidsystem/IOHIDLib.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/macos/handles.h"
+#include "platform/macos/key_string.h"
+
+namespace touchmute::macos {
+
+namespace {
+
+void setInteger(CFMutableDictionaryRef dictionary, CFStringRef key, std::int64_t value) {
+  const CFRef<CFNumberRef> number(CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &value));
+  if (number) CFDictionarySetValue(dictionary, key, number.get());
+}
+
+// One matching dictionary: "Built-In" as a boolean, "PrimaryUsagePage" and, when given,
+// "PrimaryUsage" as numbers. A device matches when it has every key with an equal value, so a
+// built-in device must report "Built-In" as a boolean too (IOHIDKeys.h calls the property a
+// number): a boolean true would not match a number 1.
+CFRef<CFMutableDictionaryRef> matchingDictionary(const HidMatch& match) {
+  CFRef<CFMutableDictionaryRef> dictionary(CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  if (!dictionary) return dictionary;
+  CFDictionarySetValue(dictionary.get(), CFSTR(kIOHIDBuiltInKey),
+                       match.builtIn ? kCFBooleanTrue : kCFBooleanFalse);
+  setInteger(dictionary.get(), CFSTR(kIOHIDPrimaryUsagePageKey), match.primaryUsagePage);
+  if (match.primaryUsage) {
+    setInteger(dictionary.get(), CFSTR(kIOHIDPrimaryUsageKey), *match.primaryUsage);
+  }
+  return dictionary;
+}
+
+std::string utf8Of(CFStringRef string) {
+  if (const char* direct = CFStringGetCStringPtr(string, kCFStringEncodingUTF8)) return direct;
+  const CFIndex capacity =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::string text(static_cast<std::size_t>(capacity), '\0');
+  if (!CFStringGetCString(string, text.data(), capacity, kCFStringEncodingUTF8)) return {};
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
+// A property of any CoreFoundation type, by kind: CFBoolean, a CFNumber of an integer type,
+// CFString, or anything else.
+HidProperty propertyOf(CFTypeRef value) {
+  HidProperty property;
+  if (value == nullptr) return property;
+  const CFTypeID type = CFGetTypeID(value);
+  if (type == CFBooleanGetTypeID()) {
+    property.kind = HidProperty::Kind::boolean;
+    property.boolean = CFBooleanGetValue(static_cast<CFBooleanRef>(value));
+  } else if (type == CFNumberGetTypeID() && !CFNumberIsFloatType(static_cast<CFNumberRef>(value))) {
+    property.kind = HidProperty::Kind::integer;
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &property.integer);
+  } else if (type == CFStringGetTypeID()) {
+    property.kind = HidProperty::Kind::text;
+    property.text = utf8Of(static_cast<CFStringRef>(value));
+  } else {
+    property.kind = HidProperty::Kind::other;
+  }
+  return property;
+}
+
+}  // namespace
+
+HidManager* MacHidServices::managerCreate(std::uint32_t options) {
+  // Create rule: the manager is ours, kept in `managers_` for the life of these services.
+  CFRef<IOHIDManagerRef> manager(IOHIDManagerCreate(kCFAllocatorDefault, options));
+  HidManager* handle = toCore(manager.get());
+  if (manager) managers_.push_back(std::move(manager));
+  return handle;
+}
+
+// The manager keeps its own reference to the array, so ours is released on return.
+void MacHidServices::setDeviceMatchingMultiple(HidManager* manager,
+                                               const std::vector<HidMatch>& matches) {
+  const CFRef<CFMutableArrayRef> list(CFArrayCreateMutable(
+      kCFAllocatorDefault, static_cast<CFIndex>(matches.size()), &kCFTypeArrayCallBacks));
+  if (!list) return;
+  for (const HidMatch& match : matches) {
+    const CFRef<CFMutableDictionaryRef> dictionary = matchingDictionary(match);
+    if (dictionary) CFArrayAppendValue(list.get(), dictionary.get());
+  }
+  IOHIDManagerSetDeviceMatchingMultiple(toIOKit(manager), list.get());
+}
+
+void MacHidServices::scheduleWithMainRunLoop(HidManager* manager) {
+  IOHIDManagerScheduleWithRunLoop(toIOKit(manager), CFRunLoopGetMain(), kCFRunLoopDefaultMode);
+}
+
+std::int32_t MacHidServices::managerOpen(HidManager* manager, std::uint32_t options) {
+  return IOHIDManagerOpen(toIOKit(manager), options);
+}
+
+// Copy rule: the set is ours; it is kept until the next call so the device references taken
+// from it (Get rule) stay valid while the seizer opens them and retains those it keeps.
+bool MacHidServices::copyDevices(HidManager* manager, std::vector<HidDevice*>& out) {
+  out.clear();
+  lastDevices_.reset(IOHIDManagerCopyDevices(toIOKit(manager)));
+  if (!lastDevices_) return false;
+  setValues_.resize(static_cast<std::size_t>(CFSetGetCount(lastDevices_.get())));
+  CFSetGetValues(lastDevices_.get(), setValues_.data());
+  for (const void* value : setValues_) {
+    out.push_back(toCore(static_cast<IOHIDDeviceRef>(const_cast<void*>(value))));
+  }
+  return true;
+}
+
+// kIOHIDOptionsTypeSeizeDevice is 1: while open with it, the device's input reaches no other
+// client. Both calls return an IOReturn (kIOReturnSuccess is 0).
+std::int32_t MacHidServices::deviceOpen(HidDevice* device, std::uint32_t options) {
+  return IOHIDDeviceOpen(toIOKit(device), options);
+}
+
+std::int32_t MacHidServices::deviceClose(HidDevice* device, std::uint32_t options) {
+  return IOHIDDeviceClose(toIOKit(device), options);
+}
+
+// Get rule: the property belongs to the device and is not released here.
+HidProperty MacHidServices::deviceProperty(HidDevice* device, std::string_view key) {
+  const KeyString name(key);
+  if (name.get() == nullptr) return HidProperty{};
+  return propertyOf(IOHIDDeviceGetProperty(toIOKit(device), name.get()));
+}
+
+void MacHidServices::retain(HidDevice* device) {
+  CFRetain(toIOKit(device));
+}
+
+void MacHidServices::release(HidDevice* device) {
+  CFRelease(toIOKit(device));
+}
+
+// kIOHIDRequestTypeListenEvent is 1; IOHIDCheckAccess answers kIOHIDAccessTypeGranted (0),
+// kIOHIDAccessTypeDenied (1) or kIOHIDAccessTypeUnknown (2). Both need macOS 10.15.
+int MacHidServices::checkAccess(std::uint32_t requestType) {
+  return static_cast<int>(IOHIDCheckAccess(static_cast<IOHIDRequestType>(requestType)));
+}
+
+bool MacHidServices::requestAccess(std::uint32_t requestType) {
+  return IOHIDRequestAccess(static_cast<IOHIDRequestType>(requestType));
+}
+
+}  // namespace touchmute::macos
