@@ -67,22 +67,21 @@ Json jsonFromEntry(const StoredEntry& entry) {
 }  // namespace
 
 SimSettingsStore::SimSettingsStore(std::string directory, SimRunLoop* loop)
-    : directory_(std::move(directory)), path_(directory_ + "/" + fileName), loop_(loop) {
+    : directory_(std::move(directory)),
+      path_(directory_ + "/" + fileName),
+      loop_(loop),
+      watch_(loop != nullptr ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1) {
   makeDirectories(directory_);
-  if (loop_ != nullptr) {
-    watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFd_ >= 0 && ::inotify_add_watch(watchFd_, directory_.c_str(),
-                                             IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
-                                                 IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF) >= 0) {
-      watchSource_ = loop_->addDescriptorSource(watchFd_, [this] { onDirectoryChanged(); });
-    }
+  constexpr std::uint32_t changes =
+      IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (watch_.isOpen() && ::inotify_add_watch(watch_.get(), directory_.c_str(), changes) >= 0) {
+    watchSource_ = loop_->addDescriptorSource(watch_.get(), [this] { onDirectoryChanged(); });
   }
   reload();
 }
 
 SimSettingsStore::~SimSettingsStore() {
   if (watchSource_ != 0) loop_->removeDescriptorSource(watchSource_);
-  if (watchFd_ >= 0) ::close(watchFd_);
 }
 
 StoredValue SimSettingsStore::value(std::string_view key) {
@@ -168,7 +167,7 @@ void SimSettingsStore::onDirectoryChanged() {
   alignas(inotify_event) char buffer[4096];
   bool changed = false;
   while (true) {
-    const ssize_t count = ::read(watchFd_, buffer, sizeof buffer);
+    const ssize_t count = ::read(watch_.get(), buffer, sizeof buffer);
     if (count <= 0) break;
     for (ssize_t at = 0; at < count;) {
       inotify_event event{};

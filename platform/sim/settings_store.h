@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "guard/settings_store.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/sim/run_loop.h"
 
 namespace touchmute::sim {
@@ -64,7 +65,7 @@ class SimSettingsStore final : public SettingsStore {
   Entries entries_;
   // The file on disk could not be read or parsed: it goes aside before the next write.
   bool corrupt_ = false;
-  int watchFd_ = -1;
+  posix::FileDescriptor watch_;  // inotify, only with a loop
   SourceId watchSource_ = 0;
 };
 

@@ -26,25 +26,30 @@ bool validSignal(int signal) {
   return signal > 0 && signal < static_cast<int>(blockingSources.size());
 }
 
+// Blocks the signal for the process, so that it stays pending for the descriptor to read
+// instead of being delivered, and opens that descriptor.
+int blockAndWatch(int signal) {
+  if (!validSignal(signal)) return -1;
+  const sigset_t set = setOf(signal);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  ++blockingSources[static_cast<std::size_t>(signal)];
+  return ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
 }  // namespace
 
 SimSignalSource::SimSignalSource(int signal, std::shared_ptr<RunLoopLink> link)
-    : signal_(signal), link_(std::move(link)), shared_(std::make_shared<Shared>()) {
-  if (!validSignal(signal_)) return;
-  const sigset_t set = setOf(signal_);
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  ++blockingSources[static_cast<std::size_t>(signal_)];
-  fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-}
+    : signal_(signal),
+      link_(std::move(link)),
+      shared_(std::make_shared<Shared>()),
+      fd_(blockAndWatch(signal)) {}
 
 SimSignalSource::~SimSignalSource() {
   if (source_ != 0 && link_->loop != nullptr) link_->loop->removeDescriptorSource(source_);
   shared_->handler = nullptr;
   if (!validSignal(signal_)) return;
-  if (fd_ >= 0) {
-    drain();  // what is pending now was this source's to deliver
-    ::close(fd_);
-  }
+  drain();  // what is pending now was this source's to deliver
+  fd_.close();
   if (--blockingSources[static_cast<std::size_t>(signal_)] == 0) {
     const sigset_t set = setOf(signal_);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -56,14 +61,15 @@ void SimSignalSource::setEventHandler(std::function<void()> handler) {
 }
 
 void SimSignalSource::resume() {
-  if (source_ != 0 || fd_ < 0 || link_->loop == nullptr) return;
-  source_ = link_->loop->addDescriptorSource(fd_, [this] { onReadable(); });
+  if (source_ != 0 || !fd_.isOpen() || link_->loop == nullptr) return;
+  source_ = link_->loop->addDescriptorSource(fd_.get(), [this] { onReadable(); });
 }
 
 void SimSignalSource::drain() {
+  if (!fd_.isOpen()) return;
   signalfd_siginfo info[8];
   while (true) {
-    const ssize_t count = ::read(fd_, info, sizeof info);
+    const ssize_t count = ::read(fd_.get(), info, sizeof info);
     if (count > 0) continue;
     if (count < 0 && errno == EINTR) continue;
     return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/sim/run_loop.h"
 
 namespace touchmute::sim {
@@ -40,7 +41,7 @@ class SimSignalSource final : public SignalSource {
   int signal_;
   std::shared_ptr<RunLoopLink> link_;
   std::shared_ptr<Shared> shared_;
-  int fd_ = -1;
+  posix::FileDescriptor fd_;  // signalfd
   SourceId source_ = 0;
 };
 
