@@ -29,7 +29,10 @@ SimDesktop::SimDesktop(Options options)
   events_.setTapRefuse(options.tapRefuse);
 }
 
-SimDesktop::~SimDesktop() = default;
+// Queued blocks may hold events and other references into the desktop's parts: they go first.
+SimDesktop::~SimDesktop() {
+  loop_.discardPending();
+}
 
 Platform SimDesktop::platform() {
   Platform platform;

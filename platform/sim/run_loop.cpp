@@ -97,6 +97,14 @@ std::size_t SimRunLoop::pendingCount() const {
   return pending_;
 }
 
+void SimRunLoop::discardPending() {
+  for (std::uint32_t index = 0; index < slots_.size(); ++index) {
+    if (slots_[index].state != Slot::State::pending) continue;
+    for (DueHeap& heap : heaps_) heap.remove(index);
+    releaseSlot(index);
+  }
+}
+
 void SimRunLoop::async(std::function<void()> block) {
   asyncAfter(0.0, std::move(block));
 }

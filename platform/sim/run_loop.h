@@ -60,6 +60,9 @@ class SimRunLoop final : public MainLoop {
   bool isTimerValid(TimerId timer) const;
   // Timers and blocks not yet run, in any mode.
   std::size_t pendingCount() const;
+  // Drops every pending timer and block without running it, destroying what they captured
+  // while the services those captures refer to are still there (as at quit).
+  void discardPending();
 
   // Only items scheduled in the current mode run. Switching runs nothing by itself: overdue
   // items run at the next `runDue` or `advance`, in order of due time.

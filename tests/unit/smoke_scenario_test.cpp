@@ -30,3 +30,21 @@ TEST(Scenario, PalmBrushAfterTypingIsSwallowedWithItsLateRelease) {
 
 }  // namespace
 }  // namespace touchmute::testing
+
+namespace touchmute::testing {
+namespace {
+
+// A held move's follow-up still queued when the desktop goes keeps the event alive until then,
+// and no longer.
+TEST(Scenario, DesktopTornDownWithAHeldMoveStillQueued) {
+  SimWorld world(SimWorld::trusted());
+  world.install();
+  world.keyboard().key();
+  world.desktop.events().deliver(
+      sim::HardwareInput{event_type::mouseMoved, 0, {700.0, 400.0}, 0, 0, sim::HidDeviceId::mouse});
+  EXPECT_EQ(world.lastLine(), "move -> dropped");
+  EXPECT_EQ(world.desktop.loop().pendingCount(), 2u);  // the thaw and the follow-up
+}
+
+}  // namespace
+}  // namespace touchmute::testing
