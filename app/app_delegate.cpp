@@ -12,21 +12,6 @@ namespace {
 constexpr double retryIntervalSeconds = 2.0;
 constexpr std::string_view applicationsFolder = "/Applications/";
 
-// As the defaults' boolean read: false when absent or not a number.
-bool storedFlag(SettingsStore& defaults, std::string_view key) {
-  const StoredValue stored = defaults.value(key);
-  switch (stored.kind) {
-    case StoredValue::Kind::boolean:
-      return stored.boolean;
-    case StoredValue::Kind::integer:
-      return stored.integer != 0;
-    case StoredValue::Kind::real:
-      return stored.real != 0.0;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate(const AppDelegateServices& services)
@@ -46,7 +31,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   item_->setMenu(&menu_);
   refreshIcon();
 
-  if (!storedFlag(*services_.defaults, "loginItemOffered")) {
+  // Absent or unreadable counts as not yet offered.
+  if (!storedBoolean(services_.defaults->value("loginItemOffered"), false)) {
     services_.defaults->setBool("loginItemOffered", true);
     if (services_.bundle->bundlePath().starts_with(applicationsFolder)) {
       services_.login->registerApp();

@@ -36,17 +36,7 @@ void Guard::useSharedServices(const GuardServices& services) {
 }
 
 bool Guard::readSwitch(std::string_view key) const {
-  const StoredValue stored = defaults_.value(key);
-  switch (stored.kind) {
-    case StoredValue::Kind::boolean:
-      return stored.boolean;
-    case StoredValue::Kind::integer:
-      return stored.integer != 0;
-    case StoredValue::Kind::real:
-      return stored.real != 0.0;
-    default:
-      return true;
-  }
+  return storedBoolean(defaults_.value(key), true);
 }
 
 bool Guard::enabled() const {

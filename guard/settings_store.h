@@ -17,6 +17,21 @@ struct StoredValue {
   double real = 0.0;
 };
 
+// A stored boolean is its value and a stored number is true when it is not zero; absent, text
+// and anything else give `fallback`.
+constexpr bool storedBoolean(const StoredValue& stored, bool fallback) {
+  switch (stored.kind) {
+    case StoredValue::Kind::boolean:
+      return stored.boolean;
+    case StoredValue::Kind::integer:
+      return stored.integer != 0;
+    case StoredValue::Kind::real:
+      return stored.real != 0.0;
+    default:
+      return fallback;
+  }
+}
+
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
