@@ -1,0 +1,230 @@
+#include "platform/sim/console_player.h"
+
+#include <csignal>
+
+#include <unistd.h>
+
+#include "diag/number_text.h"
+
+namespace touchmute::sim {
+
+namespace {
+
+constexpr const char* quitTitle = "Quit TouchMute";
+
+// A stored text as `defaults read` shows it: in double quotes, `"` and `\` escaped.
+std::string quotedValue(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ConsolePlayer::play(const Command& command) {
+  std::optional<std::string> error;
+  switch (command.kind) {
+    case CommandKind::key:
+    case CommandKind::down:
+    case CommandKind::up:
+    case CommandKind::click:
+    case CommandKind::drag:
+    case CommandKind::move:
+    case CommandKind::scroll:
+    case CommandKind::gesture:
+      playInput(command);
+      break;
+    case CommandKind::wait:
+      desktop_.wait(command.nanos);
+      break;
+    case CommandKind::menu:
+    case CommandKind::choose:
+    case CommandKind::close:
+    case CommandKind::quit:
+      error = playMenu(command);
+      break;
+    case CommandKind::icon: {
+      const std::optional<std::string> name = desktop_.statusBar().iconName();
+      desktop_.output().line("icon " + name.value_or("none"));
+      break;
+    }
+    case CommandKind::cursor:
+      desktop_.output().line("cursor " + pointText(desktop_.screen().cursor()));
+      break;
+    case CommandKind::signalUsr1:
+      // As an operator would send it: to the process, through the kernel.
+      ::kill(::getpid(), desktop_.signals().usr1());
+      break;
+    case CommandKind::defaultsRead:
+    case CommandKind::defaultsWrite:
+    case CommandKind::defaultsDelete:
+      playDefaults(command);
+      break;
+    default:
+      playSystem(command);
+      break;
+  }
+  // Once the application is terminating, nothing pending runs any more.
+  if (!desktop_.application().terminated()) desktop_.runDue();
+  return error;
+}
+
+void ConsolePlayer::quit() {
+  if (desktop_.application().terminated()) return;
+  // Without a status menu to choose from, the application is asked directly.
+  if (const std::optional<std::string> error = desktop_.menus().choose(quitTitle)) {
+    desktop_.application().terminate();
+  }
+}
+
+SimPointer& ConsolePlayer::pointer(PointerDevice device) {
+  return device == PointerDevice::mouse ? desktop_.mouse() : desktop_.trackpad();
+}
+
+void ConsolePlayer::playInput(const Command& command) {
+  switch (command.kind) {
+    case CommandKind::key:
+      desktop_.keyboard().key(command.mods);
+      break;
+    case CommandKind::down:
+      pointer(command.device).down(command.button, command.mods);
+      break;
+    case CommandKind::up:
+      pointer(command.device).up(command.button, command.mods);
+      break;
+    case CommandKind::click:
+      pointer(command.device).click(command.button, command.mods);
+      break;
+    case CommandKind::drag:
+      pointer(command.device).drag(command.button, command.dx, command.dy, command.mods);
+      break;
+    case CommandKind::move:
+      pointer(command.device).move(command.dx, command.dy, command.mods);
+      break;
+    case CommandKind::scroll:
+      pointer(command.device).scroll(command.dy, command.mods);
+      break;
+    case CommandKind::gesture:
+      desktop_.trackpad().gesture(command.gesture, command.mods);
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<std::string> ConsolePlayer::playMenu(const Command& command) {
+  SimMenuHost& menus = desktop_.menus();
+  switch (command.kind) {
+    case CommandKind::menu:
+      if (std::optional<std::string> error = menus.openMenu()) return error;
+      menus.printMenu();
+      return std::nullopt;
+    case CommandKind::choose:
+      return command.item ? menus.choose(command.title, *command.item)
+                          : menus.choose(command.title);
+    case CommandKind::close:
+      menus.closeMenu();
+      return std::nullopt;
+    case CommandKind::quit:
+      quit();
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+void ConsolePlayer::playSystem(const Command& command) {
+  switch (command.kind) {
+    case CommandKind::grantAccessibility:
+      desktop_.accessibility().grant();
+      break;
+    case CommandKind::revokeAccessibility:
+      desktop_.accessibility().revoke();
+      break;
+    case CommandKind::grantInputMonitoring:
+      desktop_.hid().setInputMonitoring(InputMonitoring::granted);
+      break;
+    case CommandKind::denyInputMonitoring:
+      desktop_.hid().setInputMonitoring(InputMonitoring::denied);
+      break;
+    case CommandKind::tapDisable:
+      desktop_.events().disableTaps(command.tapReason);
+      break;
+    case CommandKind::tapRefuse:
+      desktop_.events().setTapRefuse(command.on);
+      break;
+    case CommandKind::login:
+      desktop_.output().line("login-item " +
+                             std::string(loginStatusName(desktop_.login().status())));
+      break;
+    case CommandKind::loginSet:
+      desktop_.login().setStatus(command.loginStatus);
+      break;
+    case CommandKind::loginFail:
+      desktop_.login().setFailing(command.on);
+      break;
+    default:
+      break;
+  }
+}
+
+void ConsolePlayer::playDefaults(const Command& command) {
+  SimSettingsStore& store = desktop_.defaults();
+  switch (command.kind) {
+    case CommandKind::defaultsRead:
+      store.reload();  // what is stored now, whoever wrote it
+      if (command.key.empty()) {
+        for (const auto& [key, entry] : store.entries()) printDefault(key, entry);
+      } else if (const std::optional<StoredEntry> entry = store.find(command.key)) {
+        printDefault(command.key, *entry);
+      }
+      break;
+    case CommandKind::defaultsWrite:
+      switch (command.value.type) {
+        case DefaultsValue::Type::boolean:
+          store.setBool(command.key, command.value.boolean);
+          break;
+        case DefaultsValue::Type::integer:
+          store.setInteger(command.key, command.value.integer);
+          break;
+        case DefaultsValue::Type::text:
+          store.setString(command.key, command.value.text);
+          break;
+      }
+      break;
+    case CommandKind::defaultsDelete:
+      store.remove(command.key);
+      break;
+    default:
+      break;
+  }
+}
+
+void ConsolePlayer::printDefault(const std::string& key, const StoredEntry& entry) {
+  std::string value;
+  switch (entry.value.kind) {
+    case StoredValue::Kind::boolean:
+      value = entry.value.boolean ? "true" : "false";
+      break;
+    case StoredValue::Kind::integer:
+      value = std::to_string(entry.value.integer);
+      break;
+    case StoredValue::Kind::real:
+      value = numberText(entry.value.real);
+      break;
+    case StoredValue::Kind::text:
+      value = quotedValue(entry.text);
+      break;
+    case StoredValue::Kind::other:
+    case StoredValue::Kind::absent:
+      value = entry.text;  // as stored: an array or an object another program wrote
+      break;
+  }
+  desktop_.output().line("defaults " + key + " = " + value);
+}
+
+}  // namespace touchmute::sim
