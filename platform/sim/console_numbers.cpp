@@ -42,7 +42,7 @@ NumberWord<std::uint64_t> parseDuration(std::string_view word) {
     number = word.substr(0, word.size() - 1);
   } else {
     const bool looksNumeric = !word.empty() && (isDigit(word.back()) || word.back() == '.');
-    return {std::nullopt, looksNumeric ? "needs a unit, ms or s" : "is not a duration"};
+    return {std::nullopt, looksNumeric ? "has no unit (ms or s)" : "is not a number of ms or s"};
   }
 
   const std::size_t dot = number.find('.');
@@ -51,7 +51,7 @@ NumberWord<std::uint64_t> parseDuration(std::string_view word) {
       dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
   if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
       (dot != std::string_view::npos && fraction.empty())) {
-    return {std::nullopt, "is not a duration"};
+    return {std::nullopt, "is not a number of ms or s"};
   }
 
   // Digits past the nanosecond must all be zero: nothing is rounded.
@@ -65,7 +65,7 @@ NumberWord<std::uint64_t> parseDuration(std::string_view word) {
   for (unsigned i = 0; nanos && i < fractionDigits; ++i) {
     nanos = appendDigit(*nanos, i < fraction.size() ? fraction[i] : '0');
   }
-  if (!nanos) return {std::nullopt, "is too long"};
+  if (!nanos) return {std::nullopt, "is too long for 64 bits of nanoseconds"};
   return {nanos, {}};
 }
 

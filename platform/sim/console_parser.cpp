@@ -112,7 +112,7 @@ Error parseWait(const LineWords& words, Command& command) {
   if (words.size() < 2) return std::string("missing DURATION");
   const NumberWord<std::uint64_t> duration = parseDuration(words[1]);
   if (!duration.value) {
-    return "duration " + quoted(words[1]) + " " + std::string(duration.problem);
+    return "DURATION " + quoted(words[1]) + " " + std::string(duration.problem);
   }
   command.nanos = *duration.value;
   return expectEnd(words, 2);
