@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds TouchMute on the simulated desktop and plays the demo in real time.
+# Builds TouchMute on the simulated desktop and plays the demo in real time, on a fresh machine:
+# an empty settings store and no login item, whatever earlier runs left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --target touchmute
-export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$(mktemp -d)}"
-exec build/default/platform/sim/touchmute --trusted --input-monitoring granted --script examples/demo.tm
+config="$(mktemp -d)"
+trap 'rm -rf "$config"' EXIT
+echo "Playing examples/demo.tm in real time; read it alongside what TouchMute shows." >&2
+XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
+  --trusted --input-monitoring granted --script examples/demo.tm

@@ -18,8 +18,10 @@ program prints with expected files, exactly:
 
 A few cases build their script here (binary junk, very long lines) and check standard error by
 rule instead of by file. `usr1-burst` is the real-time test of SIGUSR1 sent from outside.
+`example NAME` plays examples/NAME.tm in virtual time and checks that every line is understood.
 
   run_e2e.py --program BIN case NAME
+  run_e2e.py --program BIN example NAME
   run_e2e.py --program BIN usr1-burst
   run_e2e.py --program BIN --regenerate [NAME ...]   rewrite the expected files on purpose
 """
@@ -39,6 +41,7 @@ import time
 from pathlib import Path
 
 CASES = Path(__file__).resolve().parent / "cases"
+EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 DEBUG_FLAG = Path("/tmp/touchmute-debug")
 DEBUG_LOG = Path("/tmp/touchmute-debug.log")
 REPORT = Path("/tmp/touchmute-selftest.txt")
@@ -218,6 +221,18 @@ def all_cases():
     return sorted(names)
 
 
+def check_example(program, name):
+    script = EXAMPLES / f"{name}.tm"
+    said = directives(script.read_bytes())
+    args = ["--virtual-time", *shlex.split(said.get("args", "")), "--script", str(script)]
+    with tempfile.TemporaryDirectory(prefix="touchmute-e2e-") as scratch:
+        result = run(program, args, os.path.join(scratch, "config"))
+    if result.returncode != 0 or result.stderr:
+        raise Failure(f"exit status {result.returncode}, stderr: {result.stderr.decode()}")
+    if not result.stdout.endswith(b"\nquit\n"):
+        raise Failure(f"the example did not end with quit: {result.stdout[-200:]!r}")
+
+
 def read_line(process, timeout):
     """The next line the program prints, waiting at most `timeout` seconds."""
     deadline = time.monotonic() + timeout
@@ -289,7 +304,7 @@ def main():
     parser.add_argument("--program", required=True, help="the built touchmute program")
     parser.add_argument("--regenerate", action="store_true",
                         help="rewrite the expected files of the named cases (all when none)")
-    parser.add_argument("what", nargs="*", help="case NAME, usr1-burst, or names to regenerate")
+    parser.add_argument("what", nargs="*", help="case NAME, example NAME, usr1-burst, or names to regenerate")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
     try:
@@ -297,10 +312,12 @@ def main():
             regenerate(program, options.what or all_cases())
         elif options.what[:1] == ["case"] and len(options.what) == 2:
             check_case(program, options.what[1])
+        elif options.what[:1] == ["example"] and len(options.what) == 2:
+            check_example(program, options.what[1])
         elif options.what == ["usr1-burst"]:
             usr1_burst(program)
         else:
-            parser.error("say: case NAME, usr1-burst, or --regenerate")
+            parser.error("say: case NAME, example NAME, usr1-burst, or --regenerate")
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1

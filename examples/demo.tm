@@ -1,0 +1,60 @@
+# args: --trusted --input-monitoring granted
+# TouchMute's story in a minute, played on the simulated desktop (./scripts/demo.sh). Each line
+# the program prints is what the user would see: an input event and what became of it, or the
+# answer to a question. Read this script alongside.
+
+# Launching from /Applications for the first time registers TouchMute as a login item.
+
+# 1. Typing. Every key press opens a 500 ms typing window; key presses themselves always pass.
+key
+key
+key
+wait 2s
+
+# 2. A palm brushes the trackpad 120 ms after a key press. The click is swallowed whole: the
+#    press, its drag, and its release, although that comes after the window has closed.
+#    (The cursor freeze is off for this act, so that the trackpad's input reaches the guard.)
+choose Also Freeze Cursor
+key
+wait 120ms
+down left
+drag left 3 2
+wait 600ms
+up left
+wait 2s
+
+# 3. A Shift-click inside the window is deliberate, and passes.
+key
+wait 100ms
+click left shift
+wait 2s
+
+# 4. The freeze. With "Also Freeze Cursor" back on, a key press takes hold of the trackpad: its
+#    moves and clicks never reach the system, and a nudge of the mouse is dropped, the cursor
+#    kept where it was. 500 ms after the last key press the trackpad is let go.
+choose Also Freeze Cursor
+key
+move 40 10
+click left
+move 15 0 on mouse
+cursor
+wait 600ms
+move 40 10
+cursor
+wait 2s
+
+# 5. The menu: the switches, the delay, and the counters of what was held back.
+menu
+close
+wait 2s
+
+# 6. A longer delay, chosen from the menu: a click 750 ms after a key press is still swallowed,
+#    and once the second is up, clicks pass again.
+choose Delay After Typing > 1 s
+key
+wait 750ms
+click left on mouse
+wait 500ms
+click left on mouse
+
+# The end of the script quits TouchMute, as choosing "Quit TouchMute" does.
