@@ -17,7 +17,7 @@ using Parse = Error (*)(const LineWords& words, Command& command);
 constexpr std::size_t firstArgument = 1;
 
 Error unexpected(const LineWords& words, std::size_t index) {
-  return "unexpected " + quoted(words[index]) + " after " + quoted(words[0]);
+  return "unexpected " + quotedWord(words[index]) + " after " + quotedWord(words[0]);
 }
 
 Error expectEnd(const LineWords& words, std::size_t index) {
@@ -38,14 +38,15 @@ Error parseTail(const LineWords& words, std::size_t index, Command& command, boo
       } else if (words[index] == "mouse") {
         command.device = PointerDevice::mouse;
       } else {
-        return "unknown device " + quoted(words[index]) + " (trackpad or mouse)";
+        return "unknown device " + quotedWord(words[index]) + " (trackpad or mouse)";
       }
       deviceSeen = true;
       continue;
     }
     if (modsSeen || word == "on") return unexpected(words, index);
     const std::optional<EventFlags> mods = parseModifiers(word);
-    if (!mods) return "unknown modifiers " + quoted(word) + " (shift, ctrl, opt, cmd joined by +)";
+    if (!mods)
+      return "unknown modifiers " + quotedWord(word) + " (shift, ctrl, opt, cmd joined by +)";
     command.mods = *mods;
     modsSeen = true;
   }
@@ -55,7 +56,7 @@ Error parseTail(const LineWords& words, std::size_t index, Command& command, boo
 Error readButton(const LineWords& words, std::size_t index, Command& command) {
   if (index >= words.size()) return std::string("missing BUTTON (left, right or other)");
   const std::optional<Button> button = parseButton(words[index]);
-  if (!button) return "unknown button " + quoted(words[index]) + " (left, right or other)";
+  if (!button) return "unknown button " + quotedWord(words[index]) + " (left, right or other)";
   command.button = *button;
   return std::nullopt;
 }
@@ -64,7 +65,7 @@ Error readOffset(const LineWords& words, std::size_t index, const char* name, do
   if (index >= words.size()) return std::string("missing ") + name;
   const NumberWord<double> number = parseOffset(words[index]);
   if (!number.value) {
-    return std::string(name) + " " + quoted(words[index]) + " " + std::string(number.problem);
+    return std::string(name) + " " + quotedWord(words[index]) + " " + std::string(number.problem);
   }
   out = *number.value;
   return std::nullopt;
@@ -101,7 +102,7 @@ Error parseGesture(const LineWords& words, Command& command) {
   if (words.size() < 2) return std::string("missing KIND of gesture");
   const std::optional<GestureKind> kind = parseGestureKind(words[1]);
   if (!kind) {
-    return "unknown gesture " + quoted(words[1]) +
+    return "unknown gesture " + quotedWord(words[1]) +
            " (rotate, begin, end, gesture, magnify, swipe, smartmagnify, pressure)";
   }
   command.gesture = *kind;
@@ -112,7 +113,7 @@ Error parseWait(const LineWords& words, Command& command) {
   if (words.size() < 2) return std::string("missing DURATION");
   const NumberWord<std::uint64_t> duration = parseDuration(words[1]);
   if (!duration.value) {
-    return "DURATION " + quoted(words[1]) + " " + std::string(duration.problem);
+    return "DURATION " + quotedWord(words[1]) + " " + std::string(duration.problem);
   }
   command.nanos = *duration.value;
   return expectEnd(words, 2);
@@ -144,11 +145,12 @@ Error parseChoose(const LineWords& words, Command& command) {
 template <std::size_t N>
 Error parseChoice(const LineWords& words, const std::array<std::string_view, N>& choices,
                   const char* expected, std::size_t& chosen) {
-  if (words.size() < 2) return "missing word after " + quoted(words[0]) + " (" + expected + ")";
+  if (words.size() < 2) return "missing word after " + quotedWord(words[0]) + " (" + expected + ")";
   for (chosen = 0; chosen < N; ++chosen) {
     if (words[1] == choices[chosen]) return expectEnd(words, 2);
   }
-  return "unknown " + quoted(words[1]) + " after " + quoted(words[0]) + " (" + expected + ")";
+  return "unknown " + quotedWord(words[1]) + " after " + quotedWord(words[0]) + " (" + expected +
+         ")";
 }
 
 Error parseSignal(const LineWords& words, Command& command) {
@@ -181,13 +183,13 @@ Error parseDeny(const LineWords& words, Command& command) {
 }
 
 Error readOnOff(const LineWords& words, std::size_t index, bool& on) {
-  if (index >= words.size()) return "missing on or off after " + quoted(words[index - 1]);
+  if (index >= words.size()) return "missing on or off after " + quotedWord(words[index - 1]);
   if (words[index] == "on") {
     on = true;
   } else if (words[index] == "off") {
     on = false;
   } else {
-    return "expected on or off, not " + quoted(words[index]);
+    return "expected on or off, not " + quotedWord(words[index]);
   }
   return expectEnd(words, index + 1);
 }
@@ -201,7 +203,7 @@ Error parseTap(const LineWords& words, Command& command) {
     } else if (words[2] == "user") {
       command.tapReason = TapDisabledReason::userInput;
     } else {
-      return "unknown reason " + quoted(words[2]) + " (timeout or user)";
+      return "unknown reason " + quotedWord(words[2]) + " (timeout or user)";
     }
     return expectEnd(words, 3);
   }
@@ -222,7 +224,7 @@ Error parseLogin(const LineWords& words, Command& command) {
     constexpr const char* statuses = "enabled, not-registered, requires-approval, not-found";
     if (words.size() < 3) return std::string("missing STATUS (") + statuses + ")";
     const std::optional<LoginItemStatus> status = parseLoginStatus(words[2]);
-    if (!status) return "unknown status " + quoted(words[2]) + " (" + statuses + ")";
+    if (!status) return "unknown status " + quotedWord(words[2]) + " (" + statuses + ")";
     command.loginStatus = *status;
     return expectEnd(words, 3);
   }
@@ -254,7 +256,7 @@ Error parseDefaultsWrite(const LineWords& words, Command& command) {
     } else if (words[4] == "false") {
       value.boolean = false;
     } else {
-      return "expected true or false, not " + quoted(words[4]);
+      return "expected true or false, not " + quotedWord(words[4]);
     }
     return expectEnd(words, 5);
   }
@@ -262,11 +264,11 @@ Error parseDefaultsWrite(const LineWords& words, Command& command) {
     value.type = DefaultsValue::Type::integer;
     if (words.size() < 5) return std::string("missing N after \"-int\"");
     const NumberWord<std::int64_t> number = parseInteger(words[4]);
-    if (!number.value) return "N " + quoted(words[4]) + " " + std::string(number.problem);
+    if (!number.value) return "N " + quotedWord(words[4]) + " " + std::string(number.problem);
     value.integer = *number.value;
     return expectEnd(words, 5);
   }
-  return "unknown type " + quoted(type) + " (-bool, -int or -string)";
+  return "unknown type " + quotedWord(type) + " (-bool, -int or -string)";
 }
 
 Error parseDefaults(const LineWords& words, Command& command) {
@@ -333,7 +335,7 @@ ParsedLine CommandParser::parse(std::string_view line) {
     }
     return parsed;
   }
-  parsed.error = "unknown command " + quoted(words_[0]);
+  parsed.error = "unknown command " + quotedWord(words_[0]);
   return parsed;
 }
 

@@ -64,7 +64,7 @@ std::string_view LineWords::rest(std::size_t index) const {
   return body_.substr(offset);
 }
 
-std::string quoted(std::string_view word) {
+std::string quotedWord(std::string_view word) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string text = "\"";
   std::size_t at = 0;

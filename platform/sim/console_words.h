@@ -36,6 +36,6 @@ bool isBlank(char c);
 // A word as an error message shows it: in double quotes, with `"` and `\` escaped by a
 // backslash, control bytes and bytes that are not UTF-8 as \xHH, and cut short after 40
 // characters, so that a line of binary junk still gives a readable one-line message.
-std::string quoted(std::string_view word);
+std::string quotedWord(std::string_view word);
 
 }  // namespace touchmute::sim
