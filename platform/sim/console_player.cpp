@@ -1,7 +1,6 @@
 #include "platform/sim/console_player.h"
 
-#include <csignal>
-
+#include <signal.h>
 #include <unistd.h>
 
 #include "diag/number_text.h"

@@ -21,6 +21,14 @@ namespace {
 using touchmute::posix::FileDescriptor;
 using touchmute::sim::ConsoleOptions;
 
+// A descriptor the program opens later (a signal or file watch) must never land on a closed
+// standard descriptor and be read as the console's input or written as its output.
+void keepStandardDescriptorsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+}
+
 int usageError(const std::string& error) {
   std::fprintf(stderr, "error: %s\n", error.c_str());
   const std::string_view usage = touchmute::sim::consoleUsage();
@@ -45,6 +53,7 @@ int openScript(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepStandardDescriptorsOpen();
   const ConsoleOptions options = touchmute::sim::parseConsoleOptions(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
   switch (options.action) {
