@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/app_delegate.h"
 #include "diag/debug_log.h"
 #include "diag/self_test.h"
 #include "guard/guard.h"
@@ -81,6 +83,22 @@ class SimWorld final {
     }
     return messages;
   }
+  // The services the application's delegate works over, all pointing into this desktop.
+  AppDelegateServices appServices() {
+    Platform platform = desktop.platform();
+    return AppDelegateServices{platform.loop,  platform.defaults,  platform.statusBar,
+                               platform.login, platform.workspace, platform.application,
+                               platform.trust, platform.bundle};
+  }
+  // Points the debug log and the self-test report into this test's directory again, for a test
+  // that runs code binding them to their real paths (the process entry).
+  void bindDiagnostics() {
+    Platform platform = desktop.platform();
+    useDebugLog(
+        DebugLogSetup{platform.logFiles, platform.wallClock, flagPath_.c_str(), logPath_.c_str()});
+    useSelfTest(SelfTestSetup{platform.events, platform.loop, platform.selfTestServices,
+                              reportPath_.c_str()});
+  }
   static std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -111,6 +129,33 @@ class SimWorld final {
   std::string flagPath_;
   std::string logPath_;
   std::string reportPath_;
+};
+
+// A simulated desktop with the application's delegate attached, as the process entry wires it.
+class AppWorld final {
+ public:
+  explicit AppWorld(sim::SimDesktop::Options options = {})
+      : world(std::move(options)), delegate(world.appServices()) {
+    world.desktop.application().setDelegate(&delegate);
+  }
+  AppWorld(const AppWorld&) = delete;
+  AppWorld& operator=(const AppWorld&) = delete;
+
+  // Finishes launching (the delegate's callback), then runs what is due.
+  void launch() { world.desktop.application().run(); }
+  // The symbol name of the status item's image, if it has one.
+  std::optional<std::string> icon() { return world.desktop.statusBar().iconName(); }
+  // Opens the status menu, returns it as printed and closes it; earlier lines are forgotten.
+  std::vector<std::string> shownMenu() {
+    world.takeLines();
+    world.desktop.menus().openMenu();
+    world.desktop.menus().printMenu();
+    world.desktop.menus().closeMenu();
+    return world.takeLines();
+  }
+
+  SimWorld world;
+  AppDelegate delegate;
 };
 
 }  // namespace touchmute::testing
