@@ -1,0 +1,73 @@
+// One benchmark's world: a simulated desktop in virtual time, a guard over it with its tap
+// installed, the debug log bound to a flag path of its own that never exists (never the real
+// one), a typing window opened by
+// a key-down, and the events every decision benchmark hands to `Guard::handle`, built once.
+// The virtual clock stands still, so the window stays open for as long as the world lives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bench/counting_log_files.h"
+#include "bench/temp_dir.h"
+#include "guard/guard.h"
+#include "platform/sim/desktop.h"
+
+namespace touchmute::bench {
+
+// Where the prebuilt move happens: near the cursor, with a fraction as trackpads give.
+inline constexpr Point prebuiltMoveAt{723.25, 447.5};
+
+// Events built once, flags clear, at or near the cursor.
+struct PrebuiltEvents {
+  Event* press = nullptr;    // left button down
+  Event* release = nullptr;  // left button up
+  Event* scroll = nullptr;   // scroll wheel
+  Event* move = nullptr;     // pointer moved, a little off the cursor
+  Event* drag = nullptr;     // left drag; its press was never swallowed
+  Event* gesture = nullptr;  // trackpad gesture (magnify)
+  Event* keyDown = nullptr;  // a letter key, no modifier
+};
+
+class BenchWorld final {
+ public:
+  // Far longer than any benchmark, although the clock never moves anyway.
+  static constexpr std::int64_t windowMs = 3'600'000;
+
+  // With `freezeCursor`, the opening key-down also begins a cursor freeze; without it,
+  // `blockCursor` is off and moves inside the window pass.
+  explicit BenchWorld(bool freezeCursor);
+  ~BenchWorld();
+  BenchWorld(const BenchWorld&) = delete;
+  BenchWorld& operator=(const BenchWorld&) = delete;
+
+  Guard& guard() { return guard_; }
+  sim::SimDesktop& desktop() { return desktop_; }
+  const PrebuiltEvents& events() const { return events_; }
+  // How often the debug log has asked whether its flag file exists.
+  std::uint64_t flagChecks() const { return logFiles_.existsCalls(); }
+
+  // Runs the follow-ups that held moves queued on the main queue, which frees their blocks.
+  void runQueued() { desktop_.runDue(); }
+  std::size_t queuedCount() { return desktop_.loop().pendingCount(); }
+
+  // Empty while the world is as the benchmarks assume (window open, a freeze in force exactly
+  // when asked for, not one debug line written); otherwise what is off.
+  std::string problem();
+
+ private:
+  Event* mouseEvent(EventType type, Point at, std::int64_t button);
+
+  TempDir dir_;  // first in, last out
+  sim::SimDesktop desktop_;
+  Guard guard_;
+  SharedGuardStandIn standIn_;
+  CountingLogFiles logFiles_;
+  std::string flagPath_;
+  std::string logPath_;
+  bool freezeCursor_;
+  PrebuiltEvents events_;
+};
+
+}  // namespace touchmute::bench
