@@ -20,6 +20,8 @@ EventMask Guard::tapEventMask() {
 }
 
 bool Guard::install() {
+  // A second tap would decide every event twice.
+  if (tap_ != nullptr) return true;
   EventTap* created = events_.tapCreate(hidEventTap, headInsertEventTap, eventTapOptionDefault,
                                         tapEventMask(), &tapCallback, nullptr);
   if (created == nullptr) return false;

@@ -1,0 +1,202 @@
+// The trackpad seizer over the simulated HID system: which devices it holds, when it opens and
+// closes them, in what order, and the lines it logs.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/desktop_fixture.h"
+
+namespace touchmute::testing {
+namespace {
+
+using sim::HidDeviceId;
+using Lines = std::vector<std::string>;
+
+// Passes every call on to the simulated HID system and notes the opens and closes, by device;
+// it can also hide the devices' properties.
+class HidRecorder final : public HidServices {
+ public:
+  explicit HidRecorder(sim::SimHidSystem& hid) : hid_(hid) {}
+
+  HidManager* managerCreate(std::uint32_t options) override { return hid_.managerCreate(options); }
+  void setDeviceMatchingMultiple(HidManager* manager,
+                                 const std::vector<HidMatch>& matches) override {
+    hid_.setDeviceMatchingMultiple(manager, matches);
+  }
+  void scheduleWithMainRunLoop(HidManager* manager) override {
+    hid_.scheduleWithMainRunLoop(manager);
+  }
+  std::int32_t managerOpen(HidManager* manager, std::uint32_t options) override {
+    return hid_.managerOpen(manager, options);
+  }
+  bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override {
+    return hid_.copyDevices(manager, out);
+  }
+  std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) override {
+    calls.push_back("open " + name(device) + " " + std::to_string(options));
+    return hid_.deviceOpen(device, options);
+  }
+  std::int32_t deviceClose(HidDevice* device, std::uint32_t options) override {
+    calls.push_back("close " + name(device) + " " + std::to_string(options));
+    return hid_.deviceClose(device, options);
+  }
+  HidProperty deviceProperty(HidDevice* device, std::string_view key) override {
+    if (hideProperties) return HidProperty{};
+    return hid_.deviceProperty(device, key);
+  }
+  void retain(HidDevice* device) override { hid_.retain(device); }
+  void release(HidDevice* device) override { hid_.release(device); }
+  int checkAccess(std::uint32_t requestType) override { return hid_.checkAccess(requestType); }
+  bool requestAccess(std::uint32_t requestType) override { return hid_.requestAccess(requestType); }
+
+  Lines calls;
+  bool hideProperties = false;
+
+ private:
+  std::string name(HidDevice* device) {
+    if (device == hid_.handleOf(HidDeviceId::trackpadPointer)) return "pointer";
+    if (device == hid_.handleOf(HidDeviceId::trackpadDigitizer)) return "digitizer";
+    if (device == hid_.handleOf(HidDeviceId::mouse)) return "mouse";
+    return "?";
+  }
+
+  sim::SimHidSystem& hid_;
+};
+
+class SeizerTest : public ::testing::Test {
+ protected:
+  SeizerTest() : world(options()), hid(world.desktop.hid()), recorder(hid), seizer(recorder) {
+    world.debugOn();
+  }
+  static sim::SimDesktop::Options options() {
+    sim::SimDesktop::Options o;
+    o.inputMonitoring = sim::InputMonitoring::granted;
+    return o;
+  }
+
+  bool seized(HidDeviceId device) const { return hid.isSeized(device); }
+
+  SimWorld world;
+  sim::SimHidSystem& hid;
+  HidRecorder recorder;
+  TrackpadSeizer seizer;
+};
+
+const std::string seizePointerOk = "seize Built-in Trackpad page=1 rc=0x0";
+const std::string seizeDigitizerOk = "seize Built-in Trackpad page=13 rc=0x0";
+
+TEST_F(SeizerTest, HoldsTheTrackpadsPointerAndDigitizerNeverTheMouseAndOnlyOnce) {
+  seizer.seize();
+  EXPECT_TRUE(seized(HidDeviceId::trackpadPointer));
+  EXPECT_TRUE(seized(HidDeviceId::trackpadDigitizer));
+  EXPECT_FALSE(seized(HidDeviceId::mouse));
+  EXPECT_EQ(hid.referencesHeld(HidDeviceId::trackpadPointer), 1);
+  EXPECT_EQ(hid.referencesHeld(HidDeviceId::trackpadDigitizer), 1);
+
+  seizer.seize();  // a hold is in place: nothing is opened or logged
+  EXPECT_EQ(recorder.calls, (Lines{"open pointer 1", "open digitizer 1"}));
+  EXPECT_EQ(world.logMessages(), (Lines{seizePointerOk, seizeDigitizerOk}));
+}
+
+TEST_F(SeizerTest, ReleaseClosesInSeizeOrderThenLogsOneLine) {
+  seizer.seize();
+  recorder.calls.clear();
+  seizer.release();
+  EXPECT_EQ(recorder.calls, (Lines{"close pointer 1", "close digitizer 1"}));
+  EXPECT_FALSE(seized(HidDeviceId::trackpadPointer));
+  EXPECT_FALSE(seized(HidDeviceId::trackpadDigitizer));
+  EXPECT_EQ(hid.referencesHeld(HidDeviceId::trackpadPointer), 0);
+  EXPECT_EQ(hid.referencesHeld(HidDeviceId::trackpadDigitizer), 0);
+
+  seizer.release();  // nothing held: no close, no line
+  EXPECT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(world.logMessages(), (Lines{seizePointerOk, seizeDigitizerOk, "release 2"}));
+}
+
+TEST_F(SeizerTest, WithoutInputMonitoringNothingIsHeldAndEverySeizeTriesAgain) {
+  hid.setInputMonitoring(sim::InputMonitoring::denied);
+  EXPECT_FALSE(seizer.available());
+  seizer.seize();
+  seizer.seize();
+  EXPECT_FALSE(seizer.holding());
+  seizer.release();  // nothing to close, nothing to log
+
+  hid.setInputMonitoring(sim::InputMonitoring::granted);
+  EXPECT_TRUE(seizer.available());  // asked afresh, no restart
+  seizer.seize();
+  EXPECT_TRUE(seized(HidDeviceId::trackpadPointer));
+
+  const std::string refused = "rc=0xe00002e2";
+  const std::string pointerRefused = "seize Built-in Trackpad page=1 " + refused;
+  const std::string digitizerRefused = "seize Built-in Trackpad page=13 " + refused;
+  EXPECT_EQ(world.logMessages(), (Lines{pointerRefused, digitizerRefused, pointerRefused,
+                                        digitizerRefused, seizePointerOk, seizeDigitizerOk}));
+  EXPECT_EQ(recorder.calls.size(), 6u);
+}
+
+TEST_F(SeizerTest, OneDeviceOfTwoFailingLeavesTheOtherHeldUntilRelease) {
+  hid.failOpen(HidDeviceId::trackpadDigitizer, sim::SimHidSystem::notOpen);
+  seizer.seize();
+  EXPECT_TRUE(seized(HidDeviceId::trackpadPointer));
+  EXPECT_FALSE(seized(HidDeviceId::trackpadDigitizer));
+  EXPECT_EQ(hid.referencesHeld(HidDeviceId::trackpadDigitizer), 0);
+
+  seizer.seize();  // holding the pointer: the digitizer is not retried
+  seizer.release();
+  seizer.seize();  // idle again: both are tried
+  EXPECT_EQ(recorder.calls, (Lines{"open pointer 1", "open digitizer 1", "close pointer 1",
+                                   "open pointer 1", "open digitizer 1"}));
+  const std::string digitizerFailed = "seize Built-in Trackpad page=13 rc=0xe00002cd";
+  EXPECT_EQ(world.logMessages(),
+            (Lines{seizePointerOk, digitizerFailed, "release 1", seizePointerOk, digitizerFailed}));
+}
+
+TEST_F(SeizerTest, ReturnCodesAreWrittenAsTheir32BitsInLowercaseHex) {
+  const struct {
+    std::int32_t rc;
+    const char* text;
+  } cases[] = {{static_cast<std::int32_t>(0xe00002e2u), "rc=0xe00002e2"},
+               {1, "rc=0x1"},
+               {0x2c5, "rc=0x2c5"},
+               {-1, "rc=0xffffffff"},
+               {INT32_MIN, "rc=0x80000000"},
+               {INT32_MAX, "rc=0x7fffffff"}};
+  for (const auto& c : cases) {
+    hid.failOpen(HidDeviceId::trackpadPointer, c.rc);
+    seizer.seize();
+    seizer.release();
+  }
+  Lines expected;
+  for (const auto& c : cases) {
+    expected.push_back(std::string("seize Built-in Trackpad page=1 ") + c.text);
+    expected.push_back(seizeDigitizerOk);
+    expected.push_back("release 1");
+  }
+  EXPECT_EQ(world.logMessages(), expected);
+}
+
+TEST_F(SeizerTest, NoDeviceSetLogsNothingAndALaterSeizeTriesAgain) {
+  hid.setYieldsNoDeviceSet(true);
+  seizer.seize();
+  EXPECT_FALSE(seizer.holding());
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(world.logPath()));
+
+  hid.setYieldsNoDeviceSet(false);
+  seizer.seize();
+  EXPECT_TRUE(seizer.holding());
+  EXPECT_EQ(world.logMessages(), (Lines{seizePointerOk, seizeDigitizerOk}));
+}
+
+TEST_F(SeizerTest, MissingPropertiesAreLoggedAsQuestionMarkAndPageMinusOne) {
+  recorder.hideProperties = true;
+  seizer.seize();
+  EXPECT_EQ(world.logMessages(), (Lines{"seize ? page=-1 rc=0x0", "seize ? page=-1 rc=0x0"}));
+}
+
+}  // namespace
+}  // namespace touchmute::testing
