@@ -81,10 +81,8 @@ BenchWorld::~BenchWorld() {
   useDebugLog(DebugLogSetup{});
 }
 
-Event* BenchWorld::mouseEvent(EventType type, Point at, std::int64_t button) {
-  Event* event = desktop_.events().createMouseEvent(nullptr, type, at, 0);
-  desktop_.events().setIntegerField(event, event_field::mouseButtonNumber, button);
-  return event;
+Event* BenchWorld::mouseEvent(EventType type, Point at, std::uint32_t button) {
+  return desktop_.events().createMouseEvent(nullptr, type, at, button);
 }
 
 std::string BenchWorld::problem() {

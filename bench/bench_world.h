@@ -57,7 +57,7 @@ class BenchWorld final {
   std::string problem();
 
  private:
-  Event* mouseEvent(EventType type, Point at, std::int64_t button);
+  Event* mouseEvent(EventType type, Point at, std::uint32_t button);
 
   TempDir dir_;  // first in, last out
   sim::SimDesktop desktop_;
