@@ -50,7 +50,14 @@ class HidServices {
   // IOReturn codes: 0 on success; failures are negative as signed 32-bit numbers.
   virtual std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) = 0;
   virtual std::int32_t deviceClose(HidDevice* device, std::uint32_t options) = 0;
-  virtual HidProperty deviceProperty(HidDevice* device, std::string_view key) = 0;
+  // Fills `into` with the device's property of that key, reusing the storage of its text, so a
+  // seize that reads the same properties again allocates nothing.
+  virtual void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) = 0;
+  HidProperty deviceProperty(HidDevice* device, std::string_view key) {
+    HidProperty property;
+    readDeviceProperty(device, key, property);
+    return property;
+  }
   // A held device is kept alive by a reference of its holder's.
   virtual void retain(HidDevice* device) = 0;
   virtual void release(HidDevice* device) = 0;

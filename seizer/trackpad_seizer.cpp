@@ -44,13 +44,13 @@ void TrackpadSeizer::seize() {
   if (!hid_.copyDevices(manager_, scratch_)) return;
   for (HidDevice* device : scratch_) {
     const std::int32_t rc = hid_.deviceOpen(device, hidOptionsSeizeDevice);
-    const HidProperty product = hid_.deviceProperty(device, "Product");
-    const HidProperty page = hid_.deviceProperty(device, "PrimaryUsagePage");
+    hid_.readDeviceProperty(device, "Product", product_);
+    hid_.readDeviceProperty(device, "PrimaryUsagePage", page_);
     LineBuffer line;
     line.text("seize ")
-        .text(product.kind == HidProperty::Kind::text ? std::string_view(product.text) : "?")
+        .text(product_.kind == HidProperty::Kind::text ? std::string_view(product_.text) : "?")
         .text(" page=")
-        .integer(page.kind == HidProperty::Kind::integer ? page.integer : -1)
+        .integer(page_.kind == HidProperty::Kind::integer ? page_.integer : -1)
         .text(" rc=0x")
         .hex(static_cast<std::uint32_t>(rc));
     debugLog(line.view());

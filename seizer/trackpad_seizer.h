@@ -29,7 +29,10 @@ class TrackpadSeizer final {
   HidServices& hid_;
   HidManager* manager_;
   std::vector<HidDevice*> seized_;
-  std::vector<HidDevice*> scratch_;  // reused device list, so a seize need not allocate
+  // Reused from one seize to the next, so that a seize need not allocate.
+  std::vector<HidDevice*> scratch_;
+  HidProperty product_;
+  HidProperty page_;
 };
 
 }  // namespace touchmute

@@ -124,10 +124,11 @@ std::int32_t MacHidServices::deviceClose(HidDevice* device, std::uint32_t option
 }
 
 // Get rule: the property belongs to the device and is not released here.
-HidProperty MacHidServices::deviceProperty(HidDevice* device, std::string_view key) {
+void MacHidServices::readDeviceProperty(HidDevice* device, std::string_view key,
+                                        HidProperty& into) {
   const KeyString name(key);
-  if (name.get() == nullptr) return HidProperty{};
-  return propertyOf(IOHIDDeviceGetProperty(toIOKit(device), name.get()));
+  into = name.get() == nullptr ? HidProperty{}
+                               : propertyOf(IOHIDDeviceGetProperty(toIOKit(device), name.get()));
 }
 
 void MacHidServices::retain(HidDevice* device) {

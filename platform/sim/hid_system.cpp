@@ -72,10 +72,11 @@ std::int32_t SimHidSystem::deviceClose(HidDevice* handle, std::uint32_t) {
   return 0;
 }
 
-HidProperty SimHidSystem::deviceProperty(HidDevice* handle, std::string_view key) {
-  HidProperty property;
+void SimHidSystem::readDeviceProperty(HidDevice* handle, std::string_view key,
+                                      HidProperty& property) {
+  property.kind = HidProperty::Kind::absent;
   const Device* device = deviceOf(handle);
-  if (device == nullptr) return property;
+  if (device == nullptr) return;
   if (key == "Built-In") {
     property.kind = HidProperty::Kind::boolean;
     property.boolean = device->builtIn;
@@ -87,9 +88,8 @@ HidProperty SimHidSystem::deviceProperty(HidDevice* handle, std::string_view key
     property.integer = device->usage;
   } else if (key == "Product") {
     property.kind = HidProperty::Kind::text;
-    property.text = device->product;
+    property.text.assign(device->product);
   }
-  return property;
 }
 
 void SimHidSystem::retain(HidDevice* handle) {

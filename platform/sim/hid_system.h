@@ -39,7 +39,7 @@ class SimHidSystem final : public HidServices {
   bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override;
   std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) override;
   std::int32_t deviceClose(HidDevice* device, std::uint32_t options) override;
-  HidProperty deviceProperty(HidDevice* device, std::string_view key) override;
+  void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override;
   void retain(HidDevice* device) override;
   void release(HidDevice* device) override;
   int checkAccess(std::uint32_t requestType) override;

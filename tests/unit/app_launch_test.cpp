@@ -198,8 +198,8 @@ class CountingHid final : public HidServices {
   std::int32_t deviceClose(HidDevice* device, std::uint32_t options) override {
     return hid_.deviceClose(device, options);
   }
-  HidProperty deviceProperty(HidDevice* device, std::string_view key) override {
-    return hid_.deviceProperty(device, key);
+  void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override {
+    hid_.readDeviceProperty(device, key, into);
   }
   void retain(HidDevice* device) override { hid_.retain(device); }
   void release(HidDevice* device) override { hid_.release(device); }

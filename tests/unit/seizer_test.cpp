@@ -44,9 +44,12 @@ class HidRecorder final : public HidServices {
     calls.push_back("close " + name(device) + " " + std::to_string(options));
     return hid_.deviceClose(device, options);
   }
-  HidProperty deviceProperty(HidDevice* device, std::string_view key) override {
-    if (hideProperties) return HidProperty{};
-    return hid_.deviceProperty(device, key);
+  void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override {
+    if (hideProperties) {
+      into = HidProperty{};
+      return;
+    }
+    hid_.readDeviceProperty(device, key, into);
   }
   void retain(HidDevice* device) override { hid_.retain(device); }
   void release(HidDevice* device) override { hid_.release(device); }
