@@ -12,7 +12,12 @@ const MenuItem* findItem(const Menu& menu, std::string_view title) {
 }
 
 std::string quoted(std::string_view title) {
-  return "\"" + std::string(title) + "\"";
+  std::string text;
+  text.reserve(title.size() + 2);
+  text += '"';
+  text += title;
+  text += '"';
+  return text;
 }
 
 }  // namespace
