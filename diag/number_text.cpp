@@ -20,6 +20,14 @@ std::size_t formatNumber(double value, char* out) {
     return n + 3;
   }
 
+  // Whole numbers, the common case for screen coordinates, need no search for digits.
+  if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    const auto result = std::to_chars(out + n, out + LineBuffer::numberCapacity, whole);
+    std::memcpy(result.ptr, ".0", 2);
+    return static_cast<std::size_t>(result.ptr - out) + 2;
+  }
+
   // The shortest round-trip digits come from the scientific form; they are then laid out
   // positionally, so no exponent ever shows.
   char scientific[32];
@@ -36,10 +44,6 @@ std::size_t formatNumber(double value, char* out) {
   int exponent = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
 
-  if (count == 1 && digits[0] == '0') {
-    std::memcpy(out + n, "0.0", 3);
-    return n + 3;
-  }
   const int before = exponent + 1;  // digits before the decimal point
   if (before <= 0) {
     out[n++] = '0';
