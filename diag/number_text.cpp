@@ -7,6 +7,44 @@
 
 namespace touchmute {
 
+namespace {
+
+// Coordinates and time stamps mostly carry one to three decimals (512.25, 1700000000.5). Below
+// 2^33 a double's spacing is far finer than a thousandth, so at most one string of d decimals
+// reads back as the value, and d/p == magnitude below is exactly that test: the division of two
+// exact doubles rounds as reading the decimal does. The first d that works gives the shortest
+// digits. Anything else is left to the general search. Returns the length written, or 0.
+std::size_t formatFewDecimals(double magnitude, char* out) {
+  constexpr double limit = 8589934592.0;  // 2^33
+  if (!(magnitude < limit)) return 0;
+  double scale = 1.0;
+  for (std::size_t decimals = 1; decimals <= 3; ++decimals) {
+    scale *= 10.0;
+    const double scaled = std::nearbyint(magnitude * scale);
+    if (scaled / scale != magnitude) continue;
+    char digits[24];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(scaled));
+    auto count = static_cast<std::size_t>(result.ptr - digits);
+    std::size_t n = 0;
+    if (count <= decimals) {  // below 1: "0." and leading zeros
+      out[n++] = '0';
+      out[n++] = '.';
+      for (std::size_t i = count; i < decimals; ++i) out[n++] = '0';
+      std::memcpy(out + n, digits, count);
+      return n + count;
+    }
+    const std::size_t whole = count - decimals;
+    std::memcpy(out, digits, whole);
+    out[whole] = '.';
+    std::memcpy(out + whole + 1, digits + whole, decimals);
+    return count + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::size_t formatNumber(double value, char* out) {
   if (std::isnan(value)) {
     std::memcpy(out, "nan", 3);
@@ -27,6 +65,8 @@ std::size_t formatNumber(double value, char* out) {
     std::memcpy(result.ptr, ".0", 2);
     return static_cast<std::size_t>(result.ptr - out) + 2;
   }
+
+  if (const std::size_t length = formatFewDecimals(magnitude, out + n)) return n + length;
 
   // The shortest round-trip digits come from the scientific form; they are then laid out
   // positionally, so no exponent ever shows.

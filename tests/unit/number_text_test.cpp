@@ -1,9 +1,13 @@
 // How doubles and points are written in log lines and reports: the shortest digits that read
 // back as the same double, always with a decimal point, never with an exponent.
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,35 @@ TEST(NumberText, ExtremesReadBackExactlyWithoutAnExponent) {
     EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
     EXPECT_NE(text.find('.'), std::string::npos) << text;
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+  }
+}
+
+// Values with a few decimals take a quicker road than the general search for digits; both must
+// give the same shortest digits. The reference is the standard library's shortest form.
+TEST(NumberText, ShortestDigitsAgreeWithTheStandardLibraryOnRandomValues) {
+  std::mt19937_64 random(20261216);
+  const auto significant = [](std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+      if (c == 'e') break;
+      if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return digits;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double divisors[] = {1.0, 2.0, 4.0, 10.0, 100.0, 1000.0, 3.0};
+    const auto numerator =
+        static_cast<double>(static_cast<std::int64_t>(random() % 40000000) - 20000000);
+    const double value = i % 2 == 0 ? numerator / divisors[random() % 7]
+                                    : std::ldexp(numerator, -static_cast<int>(random() % 70));
+    const std::string text = numberText(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    char reference[64];
+    const auto end =
+        std::to_chars(reference, reference + sizeof reference, value, std::chars_format::scientific)
+            .ptr;
+    ASSERT_EQ(significant(text), significant({reference, end})) << text;
   }
 }
 
