@@ -10,11 +10,13 @@
 #include <string>
 
 #include "bench/counting_log_files.h"
-#include "bench/temp_dir.h"
 #include "guard/guard.h"
 #include "platform/sim/desktop.h"
+#include "tests/unit/sim_temp_dir.h"
 
 namespace touchmute::bench {
+
+using sim::testing::TempDir;
 
 // Where the prebuilt move happens: near the cursor, with a fraction as trackpads give.
 inline constexpr Point prebuiltMoveAt{723.25, 447.5};

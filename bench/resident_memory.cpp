@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "bench/temp_dir.h"
 #include "diag/debug_log.h"
 #include "guard/guard.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/input_names.h"
+#include "tests/unit/sim_temp_dir.h"
 
 namespace touchmute::bench {
+
+using sim::testing::TempDir;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/desktop_fixture.h"
+#include "tests/unit/forwarding_hid.h"
 
 namespace touchmute::testing {
 namespace {
@@ -174,45 +175,16 @@ TEST(Launch, LoginItemOfferedOnceAndOnlyFromTheApplicationsFolder) {
 }
 
 // Counts the Input Monitoring requests the program makes, whatever the system shows for them.
-class CountingHid final : public HidServices {
+class CountingHid final : public ForwardingHid {
  public:
-  explicit CountingHid(HidServices& hid) : hid_(hid) {}
+  using ForwardingHid::ForwardingHid;
 
-  HidManager* managerCreate(std::uint32_t options) override { return hid_.managerCreate(options); }
-  void setDeviceMatchingMultiple(HidManager* manager,
-                                 const std::vector<HidMatch>& matches) override {
-    hid_.setDeviceMatchingMultiple(manager, matches);
-  }
-  void scheduleWithMainRunLoop(HidManager* manager) override {
-    hid_.scheduleWithMainRunLoop(manager);
-  }
-  std::int32_t managerOpen(HidManager* manager, std::uint32_t options) override {
-    return hid_.managerOpen(manager, options);
-  }
-  bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override {
-    return hid_.copyDevices(manager, out);
-  }
-  std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) override {
-    return hid_.deviceOpen(device, options);
-  }
-  std::int32_t deviceClose(HidDevice* device, std::uint32_t options) override {
-    return hid_.deviceClose(device, options);
-  }
-  void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override {
-    hid_.readDeviceProperty(device, key, into);
-  }
-  void retain(HidDevice* device) override { hid_.retain(device); }
-  void release(HidDevice* device) override { hid_.release(device); }
-  int checkAccess(std::uint32_t requestType) override { return hid_.checkAccess(requestType); }
   bool requestAccess(std::uint32_t requestType) override {
     ++requests;
-    return hid_.requestAccess(requestType);
+    return ForwardingHid::requestAccess(requestType);
   }
 
   int requests = 0;
-
- private:
-  HidServices& hid_;
 };
 
 TEST(Launch, InputMonitoringIsRequestedOnlyWhenNotGranted) {

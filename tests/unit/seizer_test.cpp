@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/desktop_fixture.h"
+#include "tests/unit/forwarding_hid.h"
 
 namespace touchmute::testing {
 namespace {
@@ -18,43 +19,25 @@ using Lines = std::vector<std::string>;
 
 // Passes every call on to the simulated HID system and notes the opens and closes, by device;
 // it can also hide the devices' properties.
-class HidRecorder final : public HidServices {
+class HidRecorder final : public ForwardingHid {
  public:
-  explicit HidRecorder(sim::SimHidSystem& hid) : hid_(hid) {}
+  explicit HidRecorder(sim::SimHidSystem& hid) : ForwardingHid(hid), hid_(hid) {}
 
-  HidManager* managerCreate(std::uint32_t options) override { return hid_.managerCreate(options); }
-  void setDeviceMatchingMultiple(HidManager* manager,
-                                 const std::vector<HidMatch>& matches) override {
-    hid_.setDeviceMatchingMultiple(manager, matches);
-  }
-  void scheduleWithMainRunLoop(HidManager* manager) override {
-    hid_.scheduleWithMainRunLoop(manager);
-  }
-  std::int32_t managerOpen(HidManager* manager, std::uint32_t options) override {
-    return hid_.managerOpen(manager, options);
-  }
-  bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override {
-    return hid_.copyDevices(manager, out);
-  }
   std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) override {
     calls.push_back("open " + name(device) + " " + std::to_string(options));
-    return hid_.deviceOpen(device, options);
+    return ForwardingHid::deviceOpen(device, options);
   }
   std::int32_t deviceClose(HidDevice* device, std::uint32_t options) override {
     calls.push_back("close " + name(device) + " " + std::to_string(options));
-    return hid_.deviceClose(device, options);
+    return ForwardingHid::deviceClose(device, options);
   }
   void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override {
     if (hideProperties) {
       into = HidProperty{};
       return;
     }
-    hid_.readDeviceProperty(device, key, into);
+    ForwardingHid::readDeviceProperty(device, key, into);
   }
-  void retain(HidDevice* device) override { hid_.retain(device); }
-  void release(HidDevice* device) override { hid_.release(device); }
-  int checkAccess(std::uint32_t requestType) override { return hid_.checkAccess(requestType); }
-  bool requestAccess(std::uint32_t requestType) override { return hid_.requestAccess(requestType); }
 
   Lines calls;
   bool hideProperties = false;
