@@ -16,32 +16,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/unit/file_bytes.h"
+#include "tests/unit/sim_temp_dir.h"
+
 namespace touchmute::posix {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using touchmute::testing::readFile;
+using touchmute::testing::writeFile;
 
 class PosixAtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "touchmute-atomic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
     report_ = dir_ / "touchmute-selftest.txt";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::vector<std::string> namesInDir() const {
@@ -52,7 +42,8 @@ class PosixAtomicFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  sim::testing::TempDir temp_;  // removed with everything in it
+  fs::path dir_ = temp_.path();
   fs::path report_;
 };
 
