@@ -130,8 +130,12 @@ std::optional<std::uint64_t> editsBehind(const State& before, const State& seen,
   }
 }
 
-[[noreturn]] void writeUntilKilled(const std::string& directory, std::uint64_t round) {
+// Tells the parent through `ready` when it is about to write, so that the kill lands among the
+// writes however slowly the child starts (a sanitized build starts slowly).
+[[noreturn]] void writeUntilKilled(const std::string& directory, std::uint64_t round, int ready) {
   SimSettingsStore store(directory, nullptr);
+  const char started = 'w';
+  if (::write(ready, &started, 1) != 1) ::_exit(1);
   for (std::uint64_t index = 0; index < editsPerRound; ++index) {
     Edit::at(round, index).applyTo(store);
   }
@@ -163,9 +167,16 @@ TEST(SettingsCrash, WriterKilledAtRandomMomentsLeavesACompleteEarlierOrLaterStat
   constexpr std::uint64_t rounds = 50;
   for (std::uint64_t round = 1; round <= rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
-    if (writer == 0) writeUntilKilled(dir.path(), round);
+    if (writer == 0) writeUntilKilled(dir.path(), round, ready[1]);
+    ::close(ready[1]);
+    char started = 0;
+    const ssize_t got = ::read(ready[0], &started, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1) << "the writer never started";
 
     // One look while the writer runs: already a whole state of this round.
     const long firstLook = killAfter(random);
