@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "guard/accessibility_trust.h"
+
 namespace touchmute {
 
 class ApplicationDelegate {
@@ -43,16 +45,6 @@ class SignalServices {
   virtual int usr1() = 0;
   virtual void ignore(int signal) = 0;
   virtual std::unique_ptr<SignalSource> makeSource(int signal) = 0;
-};
-
-class AccessibilityTrust {
- public:
-  virtual ~AccessibilityTrust() = default;
-  // AXIsProcessTrusted: never prompts.
-  virtual bool isProcessTrusted() = 0;
-  // AXIsProcessTrustedWithOptions with the prompt option: when not trusted, the system shows
-  // its prompt and the call returns false at once.
-  virtual bool isProcessTrustedWithPrompt() = 0;
 };
 
 class Bundle {

@@ -18,7 +18,7 @@ void bindSubsystems(const Platform& platform) {
   useDebugLog(DebugLogSetup{platform.logFiles, platform.wallClock});
   useSelfTest(SelfTestSetup{platform.events, platform.loop, platform.selfTestServices});
   Guard::useSharedServices(GuardServices{platform.events, platform.loop, platform.uptime,
-                                         platform.defaults, platform.hid});
+                                         platform.defaults, platform.hid, platform.trust});
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ sim::SimDesktop::Options worldOptions(const TempDir& dir) {
 
 GuardServices guardServices(sim::SimDesktop& desktop) {
   const Platform platform = desktop.platform();
-  return GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults,
-                       platform.hid};
+  return GuardServices{platform.events,   platform.loop, platform.uptime,
+                       platform.defaults, platform.hid,  platform.trust};
 }
 
 // Straight under /tmp like the real flag file, so each check walks as many directories as the

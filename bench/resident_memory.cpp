@@ -95,7 +95,7 @@ int measureResidentMemory(std::uint64_t lastMark) {
 
   const Platform platform = desktop.platform();
   Guard guard(GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults,
-                            platform.hid});
+                            platform.hid, platform.trust});
   SharedGuardStandIn standIn(guard);
   const std::string flagPath = dir.file("touchmute-debug");
   const std::string logPath = dir.file("touchmute-debug.log");

@@ -34,8 +34,8 @@ sim::SimDesktop::Options desktopOptions(const WorldSetup& setup, const std::stri
 
 GuardServices guardServices(sim::SimDesktop& desktop) {
   const Platform platform = desktop.platform();
-  return GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults,
-                       platform.hid};
+  return GuardServices{platform.events,   platform.loop, platform.uptime,
+                       platform.defaults, platform.hid,  platform.trust};
 }
 
 AppDelegateServices appServices(sim::SimDesktop& desktop) {

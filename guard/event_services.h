@@ -55,6 +55,7 @@ inline constexpr EventFlags command = 0x100000;
 
 // Tap and posting locations, placements and options, as the platform numbers them.
 inline constexpr std::uint32_t hidEventTap = 0;
+inline constexpr std::uint32_t sessionEventTap = 1;
 inline constexpr std::uint32_t headInsertEventTap = 0;
 inline constexpr std::uint32_t eventTapOptionDefault = 0;
 inline constexpr std::int32_t hidSystemState = 1;

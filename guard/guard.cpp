@@ -18,7 +18,8 @@ Guard::Guard(const GuardServices& services)
       events_(*services.events),
       loop_(*services.loop),
       uptime_(*services.uptime),
-      defaults_(*services.defaults) {}
+      defaults_(*services.defaults),
+      trust_(services.trust) {}
 
 Guard::~Guard() {
   loop_.invalidate(thaw_);

@@ -15,6 +15,7 @@
 
 namespace touchmute {
 
+class AccessibilityTrust;
 class SettingsStore;
 class UptimeClock;
 
@@ -52,7 +53,8 @@ class Guard final {
 
   // Decides one event: returns it to pass it on, nullptr to drop it.
   Event* handle(EventType type, Event* event);
-  // Creates, attaches and enables the event tap; false when the platform refuses it.
+  // Creates, attaches and enables the event tap, at the HID level or, when the system refuses
+  // that to a trusted process, at the session level; false when the platform refuses both.
   bool install();
   // Ends a freeze if one is in force and cancels the pending thaw in any case.
   void unfreeze();
@@ -74,12 +76,14 @@ class Guard final {
   bool windowOpen() const;
   void traceEvent(EventType type, Event* event);
   bool readSwitch(std::string_view key) const;
+  EventTap* createTap(std::uint32_t location);
 
   TrackpadSeizer seizer_;
   EventServices& events_;
   MainLoop& loop_;
   UptimeClock& uptime_;
   SettingsStore& defaults_;
+  AccessibilityTrust* trust_;
   std::int64_t blockedCount_ = 0;
   std::int64_t movesFrozen_ = 0;
   std::optional<Point> frozenAt_;

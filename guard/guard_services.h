@@ -8,6 +8,7 @@ class MainLoop;
 class UptimeClock;
 class SettingsStore;
 class HidServices;
+class AccessibilityTrust;
 
 struct GuardServices {
   EventServices* events = nullptr;
@@ -15,6 +16,8 @@ struct GuardServices {
   UptimeClock* uptime = nullptr;
   SettingsStore* defaults = nullptr;
   HidServices* hid = nullptr;
+  // Asked only when the system refuses a tap at the HID level; none counts as not trusted.
+  AccessibilityTrust* trust = nullptr;
 };
 
 }  // namespace touchmute

@@ -15,11 +15,17 @@ Point pointOf(CGPoint point) {
 
 }  // namespace
 
-// The core's numbers are CoreGraphics's own: tap location 0 is kCGHIDEventTap, placement 0
-// kCGHeadInsertEventTap, options 0 kCGEventTapOptionDefault (an active filter), and the mask has
-// bit t set for event type t (CGEventMaskBit). The reference page still says that only root may
-// tap at the HID level; current systems allow it to a process trusted for Accessibility, and
-// refuse it (null) otherwise, which is what the launch sequence's retry waits out.
+// The core's numbers are CoreGraphics's own: tap location 0 is kCGHIDEventTap and 1
+// kCGSessionEventTap, placement 0 kCGHeadInsertEventTap, options 0 kCGEventTapOptionDefault (an
+// active filter), and the mask has bit t set for event type t (CGEventMaskBit). The location is
+// passed through as the core chose it. The reference page still says that only root may tap at
+// the HID level; should the system refuse that (null) to a process trusted for Accessibility,
+// the guard asks again at the session level, which such a process may always tap.
+static_assert(hidEventTap == kCGHIDEventTap);
+static_assert(sessionEventTap == kCGSessionEventTap);
+static_assert(headInsertEventTap == kCGHeadInsertEventTap);
+static_assert(eventTapOptionDefault == kCGEventTapOptionDefault);
+
 EventTap* MacEventServices::tapCreate(std::uint32_t location, std::uint32_t placement,
                                       std::uint32_t options, EventMask mask, TapCallback callback,
                                       void* userInfo) {

@@ -35,6 +35,7 @@ enum class CommandKind : std::uint8_t {
   denyInputMonitoring,   //
   tapDisable,            // tapReason
   tapRefuse,             // on
+  tapRefuseHid,          //
   login,                 //
   loginSet,              // loginStatus
   loginFail,             // on

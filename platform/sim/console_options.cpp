@@ -23,7 +23,7 @@ ConsoleOptions failed(std::string error) {
 std::string_view consoleUsage() {
   return "usage: touchmute [--script FILE] [--virtual-time] [--trusted]\n"
          "                 [--input-monitoring granted|denied|undetermined]\n"
-         "                 [--bundle PATH] [--tap-refuse] [--login-fail]\n"
+         "                 [--bundle PATH] [--tap-refuse] [--tap-refuse-hid] [--login-fail]\n"
          "       touchmute --help | --version\n"
          "Runs TouchMute on the simulated desktop, reading console commands from FILE or\n"
          "standard input.\n";
@@ -46,6 +46,8 @@ ConsoleOptions parseConsoleOptions(std::span<const char* const> arguments) {
       options.desktop.trusted = true;
     } else if (option == "--tap-refuse") {
       options.desktop.tapRefuse = true;
+    } else if (option == "--tap-refuse-hid") {
+      options.desktop.tapRefuseHid = true;
     } else if (option == "--login-fail") {
       options.desktop.loginFail = true;
     } else if (option == "--script" || option == "--input-monitoring" || option == "--bundle") {

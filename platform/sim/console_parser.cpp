@@ -208,10 +208,14 @@ Error parseTap(const LineWords& words, Command& command) {
     return expectEnd(words, 3);
   }
   if (words.size() >= 2 && words[1] == "refuse") {
+    if (words.size() >= 3 && words[2] == "hid") {
+      command.kind = CommandKind::tapRefuseHid;
+      return expectEnd(words, 3);
+    }
     command.kind = CommandKind::tapRefuse;
     return readOnOff(words, 2, command.on);
   }
-  return std::string("expected \"tap disable timeout|user\" or \"tap refuse on|off\"");
+  return std::string("expected \"tap disable timeout|user\" or \"tap refuse on|off|hid\"");
 }
 
 Error parseLogin(const LineWords& words, Command& command) {

@@ -156,6 +156,9 @@ void ConsolePlayer::playSystem(const Command& command) {
     case CommandKind::tapRefuse:
       desktop_.events().setTapRefuse(command.on);
       break;
+    case CommandKind::tapRefuseHid:
+      desktop_.events().setTapRefuseHid(true);
+      break;
     case CommandKind::login:
       desktop_.output().line("login-item " +
                              std::string(loginStatusName(desktop_.login().status())));

@@ -27,6 +27,7 @@ SimDesktop::SimDesktop(Options options)
       application_(loop_, output_),
       menus_(statusBar_, loop_, application_, output_) {
   events_.setTapRefuse(options.tapRefuse);
+  events_.setTapRefuseHid(options.tapRefuseHid);
 }
 
 // Queued blocks may hold events and other references into the desktop's parts: they go first.

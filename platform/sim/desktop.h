@@ -41,6 +41,7 @@ namespace touchmute::sim {
 //   grant/revoke accessibility      accessibility().grant() / revoke()
 //   grant/deny input-monitoring     hid().setInputMonitoring(...)
 //   tap refuse on/off               events().setTapRefuse(...)
+//   tap refuse hid                  events().setTapRefuseHid(true)
 //   tap disable timeout/user        events().disableTaps(...)
 //   login set STATUS / fail on|off  login().setStatus(...) / setFailing(...)
 class SimDesktop final {
@@ -51,6 +52,7 @@ class SimDesktop final {
     InputMonitoring inputMonitoring = InputMonitoring::undetermined;
     std::string bundlePath = SimBundle::defaultPath;
     bool tapRefuse = false;
+    bool tapRefuseHid = false;
     bool loginFail = false;
     std::string configDir;  // empty: from XDG_CONFIG_HOME (or ~/.config)
   };

@@ -33,14 +33,27 @@ SimEventSystem::SimEventSystem(SimScreen& screen, SimHidSystem& hid,
 
 SimEventSystem::~SimEventSystem() = default;
 
-EventTap* SimEventSystem::tapCreate(std::uint32_t, std::uint32_t, std::uint32_t, EventMask mask,
-                                    TapCallback callback, void* userInfo) {
+// Only the HID and session levels are modelled; a tap anywhere else is refused.
+EventTap* SimEventSystem::tapCreate(std::uint32_t location, std::uint32_t, std::uint32_t,
+                                    EventMask mask, TapCallback callback, void* userInfo) {
   if (tapRefuse_ || !accessibility_.isProcessTrusted() || callback == nullptr) return nullptr;
+  if (location != hidEventTap && location != sessionEventTap) return nullptr;
+  if (location == hidEventTap && tapRefuseHid_) return nullptr;
   Tap& tap = taps_.emplace_back();
+  tap.location = location;
   tap.mask = mask;
   tap.callback = callback;
   tap.userInfo = userInfo;
   return reinterpret_cast<EventTap*>(&tap);
+}
+
+void SimEventSystem::setTapRefuse(bool refuse) {
+  tapRefuse_ = refuse;
+  if (!refuse) tapRefuseHid_ = false;
+}
+
+std::uint32_t SimEventSystem::tapLocation(const EventTap* tap) const {
+  return reinterpret_cast<const Tap*>(tap)->location;
 }
 
 void SimEventSystem::addTapToMainRunLoop(EventTap* tap) {
@@ -152,11 +165,18 @@ void SimEventSystem::deliver(const HardwareInput& input) {
 }
 
 SimEvent* SimEventSystem::runTaps(SimEvent* event) {
+  // By index, over the taps there now: a callback may create a tap, which must not disturb
+  // this walk.
+  const std::size_t count = taps_.size();
+  event = runTapsAt(hidEventTap, count, event);
+  return event == nullptr ? nullptr : runTapsAt(sessionEventTap, count, event);
+}
+
+SimEvent* SimEventSystem::runTapsAt(std::uint32_t location, std::size_t count, SimEvent* event) {
   const EventType type = event->type;
-  // By index: a callback may create a tap, which must not disturb this walk.
-  for (std::size_t i = taps_.size(); i-- > 0;) {
+  for (std::size_t i = count; i-- > 0;) {
     Tap& tap = taps_[i];
-    if (!tap.added || !tap.enabled) continue;
+    if (tap.location != location || !tap.added || !tap.enabled) continue;
     if (type >= 64 || (tap.mask & (EventMask{1} << type)) == 0) continue;
     Event* result =
         tap.callback(reinterpret_cast<EventTap*>(&tap), type, handleOf(event), tap.userInfo);

@@ -70,8 +70,15 @@ class SimEventSystem final : public EventServices {
   void disableTaps(TapDisabledReason reason);
   // Hands each disabled tap its pending notification; the console does this as a wait begins.
   void deliverTapDisabledNotifications();
-  void setTapRefuse(bool refuse) { tapRefuse_ = refuse; }
+  // Refuses taps at every level; off also ends the refusal at the HID level.
+  void setTapRefuse(bool refuse);
   bool tapRefuse() const { return tapRefuse_; }
+  // Refuses taps at the HID level only, as Apple's reference says the system does for a process
+  // that is not running as root.
+  void setTapRefuseHid(bool refuse) { tapRefuseHid_ = refuse; }
+  bool tapRefuseHid() const { return tapRefuseHid_; }
+  // Where a tap that exists was created: hidEventTap or sessionEventTap.
+  std::uint32_t tapLocation(const EventTap* tap) const;
   // Taps created so far.
   std::size_t tapCount() const { return taps_.size(); }
 
@@ -84,6 +91,7 @@ class SimEventSystem final : public EventServices {
 
  private:
   struct Tap {
+    std::uint32_t location = hidEventTap;
     EventMask mask = 0;
     TapCallback callback = nullptr;
     void* userInfo = nullptr;
@@ -92,9 +100,11 @@ class SimEventSystem final : public EventServices {
     std::optional<EventType> pendingNotification;
   };
 
-  // Runs the event through every tap that sees it, newest first; the event that goes on, or
-  // nullptr when a tap dropped it.
+  // Runs the event through every tap that sees it, those at the HID level first, then those at
+  // the session level, newest first at each; the event that goes on, or nullptr when a tap
+  // dropped it.
   SimEvent* runTaps(SimEvent* event);
+  SimEvent* runTapsAt(std::uint32_t location, std::size_t count, SimEvent* event);
   void printVerdict(const char* prefix, const SimEvent& event, const char* verdict);
 
   SimScreen& screen_;
@@ -106,6 +116,7 @@ class SimEventSystem final : public EventServices {
   std::deque<char> sources_;  // each source is one stable byte; only its address matters
   std::size_t liveSources_ = 0;
   bool tapRefuse_ = false;
+  bool tapRefuseHid_ = false;
   bool cursorReadable_ = true;
   std::string line_;
 };

@@ -1,5 +1,6 @@
 // The launch sequence: the status item and its menu, the tap installed at once or by the
 // two-second retry (never twice), the login item offered once, and the permission requests.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,27 +41,38 @@ TEST(Launch, TrustedInstallsTheTapAtOnceWithoutPromptOrTimer) {
 }
 
 // Until the first successful install a tick every 2 s tries again, without a prompt; after it
-// the timer is spent and no further tap is ever made.
+// the timer is spent and no further tap is ever made. Where the system refuses the HID level,
+// the tick's tap is at the session level.
 TEST(Launch, RetriesEveryTwoSecondsUntilTheFirstInstallThenNeverAgain) {
   struct Case {
     const char* name;
     sim::SimDesktop::Options options;
     Lines launchLines;
     std::function<void(sim::SimDesktop&)> unblock;
+    std::uint32_t location;
   };
   sim::SimDesktop::Options notTrusted;
   notTrusted.inputMonitoring = sim::InputMonitoring::granted;
+  sim::SimDesktop::Options notTrustedHidRefused = notTrusted;
+  notTrustedHidRefused.tapRefuseHid = true;
   sim::SimDesktop::Options refused = SimWorld::trusted();
   refused.tapRefuse = true;
   const Case cases[] = {
       {"not trusted, then granted",
        notTrusted,
        {"login-item register ok", "prompt accessibility"},
-       [](sim::SimDesktop& d) { d.accessibility().grant(); }},
+       [](sim::SimDesktop& d) { d.accessibility().grant(); },
+       hidEventTap},
+      {"not trusted with the HID level refused, then granted",
+       notTrustedHidRefused,
+       {"login-item register ok", "prompt accessibility"},
+       [](sim::SimDesktop& d) { d.accessibility().grant(); },
+       sessionEventTap},
       {"trusted but the tap refused, then allowed",
        refused,
        {"login-item register ok"},
-       [](sim::SimDesktop& d) { d.events().setTapRefuse(false); }},
+       [](sim::SimDesktop& d) { d.events().setTapRefuse(false); },
+       hidEventTap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +94,8 @@ TEST(Launch, RetriesEveryTwoSecondsUntilTheFirstInstallThenNeverAgain) {
     app.world.waitMs(1'999);
     EXPECT_EQ(app.world.guard.tap(), nullptr);
     app.world.waitMs(1);  // the sixth tick
-    EXPECT_NE(app.world.guard.tap(), nullptr);
+    ASSERT_NE(app.world.guard.tap(), nullptr);
+    EXPECT_EQ(desktop.events().tapLocation(app.world.guard.tap()), c.location);
     EXPECT_EQ(app.icon(), "hand.raised.fill");
     EXPECT_EQ(app.delegate.retry(), retry);
     EXPECT_FALSE(desktop.loop().isTimerValid(retry));
@@ -207,8 +220,8 @@ TEST(Launch, InputMonitoringIsRequestedOnlyWhenNotGranted) {
     SimWorld world(options);
     CountingHid hid(world.desktop.hid());
     const Platform platform = world.desktop.platform();
-    Guard guard(
-        GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults, &hid});
+    Guard guard(GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults,
+                              &hid, platform.trust});
     SharedGuardStandIn standIn(guard);
     AppDelegate delegate(world.appServices());
     delegate.applicationDidFinishLaunching();

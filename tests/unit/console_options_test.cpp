@@ -21,6 +21,7 @@ TEST(ConsoleOptions, NoOptionsRunInRealTimeFromStandardInputOnAnUntrustedDesktop
   EXPECT_EQ(options.desktop.inputMonitoring, InputMonitoring::undetermined);
   EXPECT_EQ(options.desktop.bundlePath, "/Applications/TouchMute.app");
   EXPECT_FALSE(options.desktop.tapRefuse);
+  EXPECT_FALSE(options.desktop.tapRefuseHid);
   EXPECT_FALSE(options.desktop.loginFail);
   EXPECT_FALSE(options.scriptPath.has_value());
 }
@@ -28,13 +29,15 @@ TEST(ConsoleOptions, NoOptionsRunInRealTimeFromStandardInputOnAnUntrustedDesktop
 TEST(ConsoleOptions, EveryOptionSetsItsPart) {
   const ConsoleOptions options =
       parse({"--virtual-time", "--trusted", "--input-monitoring", "denied", "--bundle",
-             "/Users/me/TouchMute.app", "--tap-refuse", "--login-fail", "--script", "demo.tm"});
+             "/Users/me/TouchMute.app", "--tap-refuse", "--tap-refuse-hid", "--login-fail",
+             "--script", "demo.tm"});
   EXPECT_EQ(options.action, ConsoleOptions::Action::run);
   EXPECT_TRUE(options.desktop.virtualTime);
   EXPECT_TRUE(options.desktop.trusted);
   EXPECT_EQ(options.desktop.inputMonitoring, InputMonitoring::denied);
   EXPECT_EQ(options.desktop.bundlePath, "/Users/me/TouchMute.app");
   EXPECT_TRUE(options.desktop.tapRefuse);
+  EXPECT_TRUE(options.desktop.tapRefuseHid);
   EXPECT_TRUE(options.desktop.loginFail);
   EXPECT_EQ(options.scriptPath, "demo.tm");
   EXPECT_EQ(parse({"--input-monitoring", "granted"}).desktop.inputMonitoring,

@@ -110,6 +110,7 @@ TEST_F(ConsoleParserTest, SystemAndDefaultsCommands) {
   const Command refuse = command("tap refuse on");
   EXPECT_EQ(refuse.kind, CommandKind::tapRefuse);
   EXPECT_TRUE(refuse.on);
+  EXPECT_EQ(command("tap refuse hid").kind, CommandKind::tapRefuseHid);
   EXPECT_EQ(command("login set requires-approval").loginStatus, LoginItemStatus::requiresApproval);
   EXPECT_EQ(command("defaults read").key, "");
 
@@ -163,6 +164,7 @@ TEST_F(ConsoleParserTest, EveryMalformedLineIsAnError) {
       "tap disable now",
       "tap refuse",
       "tap refuse yes",
+      "tap refuse hid now",
       "login on",
       "login set",
       "login set approved",

@@ -114,8 +114,8 @@ class SimWorld final {
   }
   static GuardServices guardServices(sim::SimDesktop& desktop) {
     Platform platform = desktop.platform();
-    return GuardServices{platform.events, platform.loop, platform.uptime, platform.defaults,
-                         platform.hid};
+    return GuardServices{platform.events,   platform.loop, platform.uptime,
+                         platform.defaults, platform.hid,  platform.trust};
   }
 
   sim::testing::TempDir dir_;  // first in, last out

@@ -342,7 +342,8 @@ class FollowUpTest : public ::testing::Test {
   }
   GuardServices services() {
     Platform platform = world.desktop.platform();
-    return GuardServices{&counter, platform.loop, platform.uptime, platform.defaults, platform.hid};
+    return GuardServices{&counter,          platform.loop, platform.uptime,
+                         platform.defaults, platform.hid,  platform.trust};
   }
   // A mouse move the tap answers; its follow-up waits for the next turn of the loop.
   void mouseMoveUnfollowed(double dx, double dy) {

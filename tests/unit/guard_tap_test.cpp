@@ -1,5 +1,6 @@
-// Installing the event tap: refused without the permission, one tap however often it is asked
-// for, listening to exactly the filter's event types in every common run-loop mode.
+// Installing the event tap: at the HID level, or at the session level where the system refuses
+// the HID level; refused without the permission, one tap however often it is asked for,
+// listening to exactly the filter's event types in every common run-loop mode.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,31 +16,109 @@ namespace {
 using sim::Button;
 using Lines = std::vector<std::string>;
 
-TEST(GuardTap, RefusedWithoutAccessibilityAndInstalledOnceGranted) {
-  SimWorld world;
-  world.debugOn();
-  EXPECT_FALSE(world.guard.install());
-  EXPECT_EQ(world.guard.tap(), nullptr);
-  EXPECT_EQ(world.desktop.events().tapCount(), 0u);
-
-  world.keyboard().key();
-  world.trackpad().click(Button::left);
-  EXPECT_EQ(world.takeLines(), (Lines{"keydown -> passed", "keyup -> passed", "down left -> passed",
-                                      "up left -> passed"}));
-  EXPECT_FALSE(std::filesystem::exists(world.logPath()));  // the filter saw nothing
-
-  world.desktop.accessibility().grant();
-  EXPECT_TRUE(world.guard.install());
-  EXPECT_NE(world.guard.tap(), nullptr);
+sim::SimDesktop::Options refusingHidLevel(sim::SimDesktop::Options options) {
+  options.tapRefuseHid = true;
+  return options;
 }
 
-TEST(GuardTap, RefusedWhileTheSystemRefusesTapsEvenWithThePermission) {
-  SimWorld world(SimWorld::trusted());
-  world.desktop.events().setTapRefuse(true);
-  EXPECT_FALSE(world.guard.install());
-  EXPECT_EQ(world.guard.tap(), nullptr);
-  world.desktop.events().setTapRefuse(false);
-  EXPECT_TRUE(world.guard.install());
+// Without the permission neither level is tried to any effect; once it is granted, the tap
+// goes where the system allows it.
+TEST(GuardTap, RefusedWithoutAccessibilityAndInstalledOnceGranted) {
+  struct Case {
+    const char* name;
+    bool refuseHid;
+    std::uint32_t location;
+  };
+  const Case cases[] = {{"HID level allowed", false, hidEventTap},
+                        {"HID level refused", true, sessionEventTap}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimDesktop::Options options;
+    options.tapRefuseHid = c.refuseHid;
+    SimWorld world(options);
+    world.debugOn();
+    EXPECT_FALSE(world.guard.install());
+    EXPECT_EQ(world.guard.tap(), nullptr);
+    EXPECT_EQ(world.desktop.events().tapCount(), 0u);
+
+    world.keyboard().key();
+    world.trackpad().click(Button::left);
+    EXPECT_EQ(world.takeLines(), (Lines{"keydown -> passed", "keyup -> passed",
+                                        "down left -> passed", "up left -> passed"}));
+    EXPECT_FALSE(std::filesystem::exists(world.logPath()));  // the filter saw nothing
+
+    world.desktop.accessibility().grant();
+    EXPECT_TRUE(world.guard.install());
+    ASSERT_NE(world.guard.tap(), nullptr);
+    EXPECT_EQ(world.desktop.events().tapLocation(world.guard.tap()), c.location);
+    EXPECT_EQ(world.desktop.events().tapCount(), 1u);
+  }
+}
+
+// `tap refuse on` refuses both levels, whether or not the HID level is refused on its own.
+TEST(GuardTap, RefusedAtBothLevelsWhileTheSystemRefusesTapsEvenWithThePermission) {
+  for (const bool refuseHid : {false, true}) {
+    SCOPED_TRACE(refuseHid ? "HID level refused too" : "HID level allowed");
+    SimWorld world(SimWorld::trusted());
+    world.desktop.events().setTapRefuseHid(refuseHid);
+    world.desktop.events().setTapRefuse(true);
+    world.debugOn();
+    EXPECT_FALSE(world.guard.install());
+    EXPECT_EQ(world.guard.tap(), nullptr);
+    EXPECT_EQ(world.desktop.events().tapCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(world.logPath()));
+    world.desktop.events().setTapRefuse(false);  // ends the HID-level refusal too
+    EXPECT_TRUE(world.guard.install());
+    EXPECT_EQ(world.desktop.events().tapLocation(world.guard.tap()), hidEventTap);
+  }
+}
+
+// The level that holds the tap is logged once, when it is created; the guard works the same at
+// either level: clicks in the typing window dropped, the freeze holding moves, the same
+// self-test report.
+TEST(GuardTap, AtTheHidLevelUnlessTheSystemRefusesItThenAtTheSessionLevel) {
+  struct Case {
+    const char* name;
+    sim::SimDesktop::Options options;
+    std::uint32_t location;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"HID level allowed", SimWorld::trusted(), hidEventTap, "tap at hid"},
+      {"HID level refused", refusingHidLevel(SimWorld::trusted()), sessionEventTap,
+       "tap at session"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorld world(c.options);
+    world.debugOn();
+    EXPECT_TRUE(world.guard.install());
+    EXPECT_TRUE(world.guard.install());
+    ASSERT_NE(world.guard.tap(), nullptr);
+    EXPECT_EQ(world.desktop.events().tapLocation(world.guard.tap()), c.location);
+    EXPECT_EQ(world.desktop.events().tapCount(), 1u);
+    EXPECT_EQ(world.logMessages(), Lines{c.logLine});
+    world.debugOff();
+
+    runSelfTest();
+    world.waitMs(250);
+    EXPECT_EQ(SimWorld::readFile(world.reportPath()),
+              "start=(720.0, 450.0) after=(720.0, 450.0) held=1 trusted=true\n");
+    world.waitMs(1'000);
+    world.takeLines();
+
+    world.keyboard().key();
+    world.mouse().click(Button::left);
+    world.mouse().move(30.0, 5.0);
+    world.waitMs(0);
+    EXPECT_EQ(world.takeLines(),
+              (Lines{"keydown -> passed", "keyup -> passed", "down left -> dropped",
+                     "up left -> dropped", "move -> dropped"}));
+    EXPECT_EQ(world.guard.blockedCount(), 1);
+    EXPECT_EQ(world.guard.movesFrozen(), 2);
+    EXPECT_EQ(world.desktop.screen().cursor().x, 720.0);
+    EXPECT_EQ(world.desktop.screen().cursor().y, 450.0);
+  }
 }
 
 TEST(GuardTap, AtMostOneTapHoweverOftenInstallSucceeds) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,70 @@ TEST_F(InputTest, ATapNeedsAccessibilityAndNoRefusalAndOutlivesARevoke) {
   desktop.accessibility().revoke();
   desktop.trackpad().down(Button::left);
   EXPECT_EQ(desktop.takeLines(), (Lines{"down left -> dropped"}));
+}
+
+TEST_F(InputTest, TheHidLevelRefusalLeavesSessionLevelTapsAndEndsWithTapRefuseOff) {
+  SimEventSystem& events = desktop.events();
+  auto create = [&](std::uint32_t location) {
+    return events.tapCreate(location, 0, 0, tapMask, &TapProbe::callback, &probe);
+  };
+  events.setTapRefuseHid(true);
+  EXPECT_EQ(create(hidEventTap), nullptr);
+  events.setTapRefuse(true);
+  EXPECT_EQ(create(sessionEventTap), nullptr);
+  events.setTapRefuse(false);
+  EXPECT_FALSE(events.tapRefuseHid());
+
+  events.setTapRefuseHid(true);
+  desktop.accessibility().revoke();
+  EXPECT_EQ(create(sessionEventTap), nullptr);
+  desktop.accessibility().grant();
+  EXPECT_EQ(create(2), nullptr);  // only the HID and session levels are modelled
+  EXPECT_EQ(events.tapCount(), 0u);
+  EventTap* session = create(sessionEventTap);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(events.tapLocation(session), sessionEventTap);
+  events.setTapRefuse(false);
+  EventTap* hid = create(hidEventTap);
+  ASSERT_NE(hid, nullptr);
+  EXPECT_EQ(events.tapLocation(hid), hidEventTap);
+}
+
+// A session-level tap, though newer, sees an event only after the HID-level taps have passed
+// it, hardware and posted events alike.
+TEST_F(InputTest, SessionLevelTapsSeeHardwareAndPostedEventsAfterHidLevelTaps) {
+  struct LevelProbe {
+    std::vector<std::string>* journal;
+    const char* level;
+    EventMask dropMask;
+    static Event* callback(void*, EventType type, Event* event, void* userInfo) {
+      const auto& probe = *static_cast<LevelProbe*>(userInfo);
+      probe.journal->push_back(std::string(probe.level) + " " + std::to_string(type));
+      return (probe.dropMask & (EventMask{1} << type)) != 0 ? nullptr : event;
+    }
+  };
+  SimEventSystem& events = desktop.events();
+  std::vector<std::string> journal;
+  LevelProbe session{&journal, "session", 0};
+  LevelProbe hid{&journal, "hid", EventMask{1} << event_type::leftMouseDown};
+  for (auto [location, level] :
+       {std::pair{hidEventTap, &hid}, std::pair{sessionEventTap, &session}}) {
+    EventTap* tap = events.tapCreate(location, 0, 0, tapMask, &LevelProbe::callback, level);
+    ASSERT_NE(tap, nullptr);
+    events.addTapToMainRunLoop(tap);
+  }
+
+  desktop.keyboard().key();
+  desktop.mouse().click(Button::left);
+  Event* move = events.createMouseEvent(nullptr, event_type::mouseMoved, {700.0, 400.0}, 0);
+  events.post(hidEventTap, move);
+  events.release(move);
+
+  EXPECT_EQ(journal,
+            (Lines{"hid 10", "session 10", "hid 1", "hid 2", "session 2", "hid 5", "session 5"}));
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"keydown -> passed", "keyup -> passed", "down left -> dropped",
+                   "up left -> passed", "posted move -> passed"}));
 }
 
 TEST_F(InputTest, ATapSeesNothingUntilItsSourceIsOnTheRunLoop) {
