@@ -21,8 +21,8 @@ sim::SimDesktop::Options refusingHidLevel(sim::SimDesktop::Options options) {
   return options;
 }
 
-// Without the permission neither level is tried to any effect; once it is granted, the tap
-// goes where the system allows it.
+// Without the permission no tap is made at either level; once it is granted, the tap goes
+// where the system allows it.
 TEST(GuardTap, RefusedWithoutAccessibilityAndInstalledOnceGranted) {
   struct Case {
     const char* name;
