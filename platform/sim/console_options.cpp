@@ -23,7 +23,7 @@ ConsoleOptions failed(std::string error) {
 std::string_view consoleUsage() {
   return "usage: touchmute [--script FILE] [--virtual-time] [--trusted]\n"
          "                 [--input-monitoring granted|denied|undetermined]\n"
-         "                 [--bundle PATH] [--tap-refuse] [--login-fail]\n"
+         "                 [--bundle PATH] [--tap-refuse] [--login-fail] [--echo]\n"
          "       touchmute --help | --version\n"
          "Runs TouchMute on the simulated desktop, reading console commands from FILE or\n"
          "standard input.\n";
@@ -48,6 +48,8 @@ ConsoleOptions parseConsoleOptions(std::span<const char* const> arguments) {
       options.desktop.tapRefuse = true;
     } else if (option == "--login-fail") {
       options.desktop.loginFail = true;
+    } else if (option == "--echo") {
+      options.echo = true;
     } else if (option == "--script" || option == "--input-monitoring" || option == "--bundle") {
       if (i + 1 == arguments.size() || arguments[i + 1] == nullptr) {
         return failed("option " + std::string(option) + " needs a value");

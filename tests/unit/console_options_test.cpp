@@ -23,12 +23,13 @@ TEST(ConsoleOptions, NoOptionsRunInRealTimeFromStandardInputOnAnUntrustedDesktop
   EXPECT_FALSE(options.desktop.tapRefuse);
   EXPECT_FALSE(options.desktop.loginFail);
   EXPECT_FALSE(options.scriptPath.has_value());
+  EXPECT_FALSE(options.echo);
 }
 
 TEST(ConsoleOptions, EveryOptionSetsItsPart) {
-  const ConsoleOptions options =
-      parse({"--virtual-time", "--trusted", "--input-monitoring", "denied", "--bundle",
-             "/Users/me/TouchMute.app", "--tap-refuse", "--login-fail", "--script", "demo.tm"});
+  const ConsoleOptions options = parse(
+      {"--virtual-time", "--trusted", "--input-monitoring", "denied", "--bundle",
+       "/Users/me/TouchMute.app", "--tap-refuse", "--login-fail", "--script", "demo.tm", "--echo"});
   EXPECT_EQ(options.action, ConsoleOptions::Action::run);
   EXPECT_TRUE(options.desktop.virtualTime);
   EXPECT_TRUE(options.desktop.trusted);
@@ -37,6 +38,7 @@ TEST(ConsoleOptions, EveryOptionSetsItsPart) {
   EXPECT_TRUE(options.desktop.tapRefuse);
   EXPECT_TRUE(options.desktop.loginFail);
   EXPECT_EQ(options.scriptPath, "demo.tm");
+  EXPECT_TRUE(options.echo);
   EXPECT_EQ(parse({"--input-monitoring", "granted"}).desktop.inputMonitoring,
             InputMonitoring::granted);
 }
