@@ -31,8 +31,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   item_->setMenu(&menu_);
   refreshIcon();
 
-  // Absent or unreadable counts as not yet offered.
-  if (!storedBoolean(services_.defaults->value("loginItemOffered"), false)) {
+  // Read as the user defaults read a boolean, so `defaults write ... loginItemOffered YES`
+  // counts; absent counts as not yet offered.
+  if (!services_.defaults->boolForKey("loginItemOffered")) {
     services_.defaults->setBool("loginItemOffered", true);
     if (services_.bundle->bundlePath().starts_with(applicationsFolder)) {
       services_.login->registerApp();

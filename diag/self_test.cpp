@@ -1,5 +1,6 @@
 #include "diag/self_test.h"
 
+#include <optional>
 #include <string>
 
 #include "diag/number_text.h"
@@ -17,7 +18,7 @@ constexpr double moveDelaySeconds = 0.1;
 constexpr double reportDelaySeconds = 0.15;
 constexpr double moveDistance = 150.0;
 
-// Where the cursor position cannot be read, the origin stands in, as it does in the freeze.
+// Where the cursor position cannot be read, the report shows the origin, as the freeze does.
 Point cursorOrOrigin() {
   return setup.events->cursorPosition().value_or(Point{});
 }
@@ -45,13 +46,18 @@ void writeReport(Point start) {
   setup.services->writeFileAtomically(setup.reportPath, line.view());
 }
 
-void postMove(Point start, EventSource* source) {
+// Without a start position there is nothing to move the cursor from: a move placed from a
+// stand-in origin would send the user's cursor there, so none is posted.
+void postMove(std::optional<Point> start, EventSource* source) {
   EventServices& events = *setup.events;
-  Event* move = events.createMouseEvent(source, event_type::mouseMoved,
-                                        Point{start.x + moveDistance, start.y}, 0);
-  if (move != nullptr) events.setIntegerField(move, event_field::mouseDeltaX, 150);
-  postAndRelease(move);
-  setup.loop->asyncAfter(reportDelaySeconds, [start] { writeReport(start); });
+  if (start) {
+    Event* move = events.createMouseEvent(source, event_type::mouseMoved,
+                                          Point{start->x + moveDistance, start->y}, 0);
+    if (move != nullptr) events.setIntegerField(move, event_field::mouseDeltaX, 150);
+    postAndRelease(move);
+  }
+  setup.loop->asyncAfter(reportDelaySeconds,
+                         [report = start.value_or(Point{})] { writeReport(report); });
   if (source != nullptr) events.sourceRelease(source);
 }
 
@@ -64,7 +70,7 @@ void useSelfTest(const SelfTestSetup& newSetup) {
 void runSelfTest() {
   EventServices& events = *setup.events;
   EventSource* source = events.sourceCreate(hidSystemState);
-  const Point start = cursorOrOrigin();
+  const std::optional<Point> start = setup.events->cursorPosition();
   postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, true));
   postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, false));
   setup.loop->asyncAfter(moveDelaySeconds, [start, source] { postMove(start, source); });

@@ -1,9 +1,12 @@
 # args: --trusted --input-monitoring granted
-# TouchMute's story in a minute, played on the simulated desktop (./scripts/demo.sh). Each line
-# the program prints is what the user would see: an input event and what became of it, or the
-# answer to a question. Read this script alongside.
+# TouchMute's story in a minute, played on the simulated desktop (./scripts/demo.sh). With
+# --echo, each step's comment and command ("> ...") come first, then what the user would see:
+# an input event and what became of it, or the answer to a question. An event that "passed"
+# reached the applications; one that was "dropped" TouchMute swallowed; one that was "seized"
+# never reached the system at all, because TouchMute held its device.
 
-# Launching from /Applications for the first time registers TouchMute as a login item.
+# The first line above, "login-item register ok", came at launch: started from /Applications for
+# the first time, TouchMute registered itself as a login item, once.
 
 # 1. Typing. Every key press opens a 500 ms typing window; key presses themselves always pass.
 key
@@ -30,8 +33,9 @@ click left shift
 wait 2s
 
 # 4. The freeze. With "Also Freeze Cursor" back on, a key press takes hold of the trackpad: its
-#    moves and clicks never reach the system, and a nudge of the mouse is dropped, the cursor
-#    kept where it was. 500 ms after the last key press the trackpad is let go.
+#    moves and clicks never reach the system ("seized"), and a nudge of the mouse is dropped, the
+#    cursor kept where it was. 500 ms after the last key press the trackpad is let go, and it
+#    moves the cursor again.
 choose Also Freeze Cursor
 key
 move 40 10
@@ -43,7 +47,8 @@ move 40 10
 cursor
 wait 2s
 
-# 5. The menu: the switches, the delay, and the counters of what was held back.
+# 5. The menu: the switches, the delay, and the counters of what was held back: the palm's
+#    click of act 2 and the mouse's nudge of act 4.
 menu
 close
 wait 2s

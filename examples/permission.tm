@@ -19,3 +19,11 @@ wait 2s
 icon
 key
 click left on mouse
+
+# Input Monitoring, granted while TouchMute runs, takes effect from the next key press too: the
+# freeze now holds the trackpad, so its moves never reach the system until the typing stops.
+wait 1s
+key
+move 10 0
+wait 600ms
+move 10 0

@@ -68,7 +68,7 @@ def header(line):
 
 class Encoder:
     def __init__(self):
-        self.held = {}
+        self.held = set()  # (button, device): one button may be held on both devices
         self.out = bytearray()
 
     def op(self, kind, mods):
@@ -134,7 +134,7 @@ class Encoder:
             button = BUTTONS.index(rest[0])
             which = button | (4 if device == "mouse" else 0)
             if verb == "drag":
-                assert self.held.get(button), "only a held button drags"
+                assert (button, device) in self.held, "only a button held on that device drags"
                 motion = bytes([which]) + self.offset(rest[1]) + self.offset(rest[2])
                 if mods is None:
                     self.out += bytes([13]) + motion
@@ -142,15 +142,15 @@ class Encoder:
                     self.out += bytes([213]) + motion + bytes([mods])
                 return
             if verb == "click":
-                assert button not in self.held, "click of a held button"
+                assert (button, device) not in self.held, "click of a held button"
                 kind = 11
             else:
-                assert (verb == "up") == (button in self.held), line
+                assert (verb == "up") == ((button, device) in self.held), line
                 kind = 6
                 if verb == "down":
-                    self.held[button] = device
+                    self.held.add((button, device))
                 else:
-                    del self.held[button]
+                    self.held.remove((button, device))
             if mods is None:
                 self.out += bytes([kind, which])
             else:

@@ -1,11 +1,10 @@
-// What the fuzzed user's hands hold. The HID system knows pointer buttons by number, whichever
-// device they come from, so this user, like a real one, never holds the same button on two
-// devices at once and lets go of a button on the device that pressed it.
+// What the fuzzed user's hands hold, device by device. A user may hold the same button on both
+// devices at once (a palm on the trackpad while the mouse drags); a hand presses only a button
+// its device does not hold, and lets go only of one it holds.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace touchmute::fuzz {
 
@@ -16,18 +15,25 @@ inline constexpr int buttonCount = 3;
 
 class Hands final {
  public:
-  std::optional<Device> holder(int button) const { return held_.at(button); }
-  bool anyHeld() const {
-    for (const auto& device : held_) {
-      if (device) return true;
-    }
-    return false;
+  bool holds(Device device, int button) const { return held_.at(index(device)).at(button); }
+  bool anyHolds(int button) const {
+    return holds(Device::trackpad, button) || holds(Device::mouse, button);
   }
-  void press(int button, Device device) { held_.at(button) = device; }
-  void release(int button) { held_.at(button).reset(); }
+  // The buttons either hand holds, as a mask of button numbers.
+  std::uint32_t heldMask() const {
+    std::uint32_t mask = 0;
+    for (int button = 0; button < buttonCount; ++button) {
+      if (anyHolds(button)) mask |= 1u << button;
+    }
+    return mask;
+  }
+  void press(Device device, int button) { held_.at(index(device)).at(button) = true; }
+  void release(Device device, int button) { held_.at(index(device)).at(button) = false; }
 
  private:
-  std::array<std::optional<Device>, buttonCount> held_{};
+  static std::size_t index(Device device) { return device == Device::mouse ? 1 : 0; }
+
+  std::array<std::array<bool, buttonCount>, 2> held_{};
 };
 
 }  // namespace touchmute::fuzz

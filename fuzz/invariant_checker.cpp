@@ -28,14 +28,6 @@ std::uint64_t windowLength(std::int64_t windowMs) {
   return ms > farFuture / 1'000'000 ? farFuture : ms * 1'000'000;
 }
 
-sim::HidDeviceId pointerDevice(Device device) {
-  return device == Device::mouse ? sim::HidDeviceId::mouse : sim::HidDeviceId::trackpadPointer;
-}
-
-const char* deviceName(Device device) {
-  return device == Device::mouse ? "mouse" : "trackpad";
-}
-
 std::string buttonText(int button) {
   return std::string(sim::buttonName(static_cast<sim::Button>(button)));
 }
@@ -89,15 +81,16 @@ void InvariantChecker::onLine(std::string_view line) {
     if (verdict == "passed") onKeyDown(posted);
   } else if (event == "move") {
     if (verdict == "dropped") ++droppedMoves_;
+  } else if (verdict == "merged" || verdict == "seized") {
+    // A press or release that never reached the system: the applications saw no event.
   } else if (event.starts_with("down ")) {
-    onButtonLine(true, posted, event.substr(5), verdict);
+    onButtonLine(true, event.substr(5), verdict);
   } else if (event.starts_with("up ")) {
-    onButtonLine(false, posted, event.substr(3), verdict);
+    onButtonLine(false, event.substr(3), verdict);
   }
 }
 
-void InvariantChecker::onButtonLine(bool press, bool posted, std::string_view name,
-                                    std::string_view verdict) {
+void InvariantChecker::onButtonLine(bool press, std::string_view name, std::string_view verdict) {
   const auto parsed = sim::parseButton(name);
   if (!parsed) return;
   const int button = buttonIndex(*parsed);
@@ -110,7 +103,6 @@ void InvariantChecker::onButtonLine(bool press, bool posted, std::string_view na
       ++droppedPresses_;
       releaseOwed_.at(button) = true;
     }
-    if (!posted) heldPressPassed_.at(button) = passed;
     return;
   }
   if (passed) {
@@ -120,7 +112,6 @@ void InvariantChecker::onButtonLine(bool press, bool posted, std::string_view na
     appsDown_.at(button) = false;
   }
   releaseOwed_.at(button) = false;
-  if (!posted) heldPressPassed_.at(button) = false;
 }
 
 void InvariantChecker::onKeyDown(bool posted) {
@@ -157,7 +148,7 @@ std::uint32_t InvariantChecker::abstractState() const {
   const auto add = [&](bool value) { state |= static_cast<std::uint32_t>(value) << bit++; };
   for (int button = 0; button < buttonCount; ++button) {
     add(guard.swallowedButtons().contains(button));
-    add(hands_.holder(button).has_value());
+    add(hands_.anyHolds(button));
   }
   const std::uint64_t now = desktop.clock().uptimeNanos();
   add(guard.lastKey() != 0 && now - guard.lastKey() < windowLength(guard.windowMs()));
@@ -171,20 +162,24 @@ std::uint32_t InvariantChecker::abstractState() const {
   return state;
 }
 
+// What reached the applications is judged from the merged events: a button they see down must
+// be down in the system's merged state too, or its release will never come as an event.
 void InvariantChecker::checkButtons() {
   sim::SimHidSystem& hid = world_.desktop.hid();
-  if (hid.anyButtonDown() != hands_.anyHeld()) {
-    breach("the HID system's buttons differ from what the user holds");
+  const std::uint32_t merged = hid.mergedButtons();
+  if ((merged & ~hands_.heldMask()) != 0) {
+    breach("the HID system holds a button that no hand holds");
   }
+  if (hid.isOpen(sim::HidDeviceId::mouse)) breach("the external mouse was opened");
   for (int button = 0; button < buttonCount; ++button) {
-    if (!hands_.anyHeld() && appsDown_.at(button)) {
+    if (!appsDown_.at(button)) continue;
+    if (!hands_.anyHolds(button)) {
       breach("the applications see the " + buttonText(button) +
-             " button down though the user holds none");
+             " button down though no hand holds it");
     }
-    const auto holder = hands_.holder(button);
-    if (holder && heldPressPassed_.at(button) && hid.isSeized(pointerDevice(*holder))) {
-      breach(std::string("the ") + deviceName(*holder) + " is seized while its " +
-             buttonText(button) + " press, which reached the applications, is held");
+    if ((merged & (1u << button)) == 0) {
+      breach("the applications see the " + buttonText(button) +
+             " button down but the system does not: its release will never reach them");
     }
   }
 }

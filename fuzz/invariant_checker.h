@@ -1,6 +1,7 @@
 // The promises every fuzzed run must keep, checked after each step and, during a wait, at the
 // moments a freeze must end. What reached the applications is read from the verdict lines the
-// desktop prints, as the user would see them; the rest from the guard, the application's
+// desktop prints, as the user would see them (a press or release merged away or seized reached
+// no one); the rest from the guard, the application's
 // delegate and the simulated system. A broken promise prints the run as a console script and
 // aborts, which the fuzzer records as a crash with its input.
 #pragma once
@@ -45,7 +46,7 @@ class InvariantChecker final {
   std::uint32_t abstractState() const;
 
  private:
-  void onButtonLine(bool press, bool posted, std::string_view name, std::string_view verdict);
+  void onButtonLine(bool press, std::string_view name, std::string_view verdict);
   void onKeyDown(bool posted);
   void checkButtons();
   void checkCounters();
@@ -63,8 +64,6 @@ class InvariantChecker final {
 
   // Buttons down as the applications see them, by number.
   std::array<bool, buttonCount> appsDown_{};
-  // Whether the press the user now holds reached the applications.
-  std::array<bool, buttonCount> heldPressPassed_{};
   // A dropped press whose release is still to come, and must be dropped too.
   std::array<bool, buttonCount> releaseOwed_{};
   // Disabled by the system, until its notification reaches the filter.

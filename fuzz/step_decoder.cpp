@@ -208,38 +208,38 @@ class Decoder final {
 
   EventFlags mods() { return withMods_ ? decodeMods(in_.byte()) : 0; }
 
-  // A press of a free button, or the release of a held one on the device that holds it; a
-  // click of a free button.
+  // On one device: the release of a button it holds, otherwise a press (or click) of it. The
+  // other device may hold the same button meanwhile.
   void decodeButtonStep(Step& step, bool toggle) {
     const std::uint8_t which = in_.byte();
     step.button = decodeButton(which);
     step.mods = mods();
-    const int button = buttonIndex(step.button);
-    if (const auto holder = hands_.holder(button)) {
-      step.kind = Step::Kind::up;
-      step.device = *holder;
-      hands_.release(button);
-      return;
-    }
     step.device = decodeDevice(which);
-    if (toggle) {
+    const int button = buttonIndex(step.button);
+    if (hands_.holds(step.device, button)) {
+      step.kind = Step::Kind::up;
+      hands_.release(step.device, button);
+    } else if (toggle) {
       step.kind = Step::Kind::down;
-      hands_.press(button, step.device);
+      hands_.press(step.device, button);
     } else {
       step.kind = Step::Kind::click;
     }
   }
 
-  // Only a held button drags, on its own device; otherwise the hand just moves.
+  // Only a held button drags, on a device that holds it; otherwise the hand just moves.
   void decodeDrag(Step& step) {
     const std::uint8_t which = in_.byte();
     step.button = decodeButton(which);
-    if (const auto holder = hands_.holder(buttonIndex(step.button))) {
+    const int button = buttonIndex(step.button);
+    const Device chosen = decodeDevice(which);
+    const Device other = chosen == Device::mouse ? Device::trackpad : Device::mouse;
+    if (hands_.anyHolds(button)) {
       step.kind = Step::Kind::drag;
       step.dx = decodeOffset(in_);
       step.dy = decodeOffset(in_);
       step.mods = mods();
-      step.device = *holder;
+      step.device = hands_.holds(chosen, button) ? chosen : other;
       return;
     }
     step.kind = Step::Kind::move;

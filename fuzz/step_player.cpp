@@ -27,15 +27,19 @@ void StepPlayer::perform(const Step& step) {
     case Kind::key:
       return desktop.keyboard().key(step.mods);
     case Kind::down:
-      hands_.press(buttonIndex(step.button), step.device);
-      return pointer(step.device).down(step.button, step.mods);
+      hands_.press(step.device, buttonIndex(step.button));
+      pointer(step.device).down(step.button, step.mods);
+      return;
     case Kind::up:
-      hands_.release(buttonIndex(step.button));
-      return pointer(step.device).up(step.button, step.mods);
+      hands_.release(step.device, buttonIndex(step.button));
+      pointer(step.device).up(step.button, step.mods);
+      return;
     case Kind::click:
-      return pointer(step.device).click(step.button, step.mods);
+      pointer(step.device).click(step.button, step.mods);
+      return;
     case Kind::drag:
-      return pointer(step.device).drag(step.button, step.dx, step.dy, step.mods);
+      pointer(step.device).drag(step.button, step.dx, step.dy, step.mods);
+      return;
     case Kind::move:
       return pointer(step.device).move(step.dx, step.dy, step.mods);
     case Kind::scroll:

@@ -36,6 +36,11 @@ class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
   virtual StoredValue value(std::string_view key) = 0;
+  // The key as Foundation's boolForKey: reads it, so that what a user writes with `defaults
+  // write` counts: a boolean as it is, a non-zero number, and the strings "true" and "YES" (in
+  // any case) and "1" read true; absent and anything else false. The guard's own switches keep
+  // the typed rule of storedBoolean.
+  virtual bool boolForKey(std::string_view key) = 0;
   virtual void setBool(std::string_view key, bool value) = 0;
   virtual void setInteger(std::string_view key, std::int64_t value) = 0;
 };

@@ -8,6 +8,6 @@ cmake --preset default
 cmake --build --preset default --target touchmute
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
-echo "Playing examples/demo.tm in real time; read it alongside what TouchMute shows." >&2
+echo "Playing examples/demo.tm in real time: each step's comment and command (\"> ...\"), then what TouchMute did with it." >&2
 XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
-  --trusted --input-monitoring granted --script examples/demo.tm
+  --trusted --input-monitoring granted --echo --script examples/demo.tm

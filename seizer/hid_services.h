@@ -1,6 +1,8 @@
 // The IOKit HID services the trackpad seizer needs: a manager with matching, its current
 // device set, exclusive (seize) open and close, device properties and the Input Monitoring
-// access check.
+// access check. The manager is never opened: that would open every matched device without
+// exclusivity (a later seize of it then succeeds without seizing) and would ask for Input
+// Monitoring before the user has been asked at launch.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,8 @@ namespace touchmute {
 struct HidManager;  // IOHIDManagerRef on macOS
 struct HidDevice;   // IOHIDDeviceRef on macOS
 
-// One matching dictionary: a device matches when it has every key that is given.
+// One matching dictionary. IOKit matches on the usage page and usage and ignores "Built-In", so
+// whoever takes the devices checks each one's own "Built-In" property too.
 struct HidMatch {
   bool builtIn = true;
   std::int64_t primaryUsagePage = 0;
@@ -43,7 +46,6 @@ class HidServices {
                                          const std::vector<HidMatch>& matches) = 0;
   // Main run loop, default mode.
   virtual void scheduleWithMainRunLoop(HidManager* manager) = 0;
-  virtual std::int32_t managerOpen(HidManager* manager, std::uint32_t options) = 0;
   // The current set of matching devices into `out`; false when the manager yields no set.
   virtual bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) = 0;
 

@@ -7,8 +7,12 @@ namespace touchmute {
 
 namespace {
 
+// The IOReturn an open gives while Input Monitoring is not granted (kIOReturnNotPermitted).
+constexpr std::int32_t notPermitted = static_cast<std::int32_t>(0xe00002e2u);
+
 // The built-in trackpad's pointer interface (generic desktop page, mouse usage) and its
-// digitizer interface (digitizer page, any usage).
+// digitizer interface (digitizer page, any usage). IOKit ignores "Built-In" here: an external
+// mouse matches the first one too.
 const std::vector<HidMatch>& trackpadMatching() {
   static const std::vector<HidMatch> matches{
       HidMatch{true, 1, 2},
@@ -17,13 +21,18 @@ const std::vector<HidMatch>& trackpadMatching() {
   return matches;
 }
 
+// "Built-In" as IOKit drivers give it: a boolean true or a non-zero number.
+bool isBuiltIn(const HidProperty& property) {
+  return (property.kind == HidProperty::Kind::boolean && property.boolean) ||
+         (property.kind == HidProperty::Kind::integer && property.integer != 0);
+}
+
 }  // namespace
 
 TrackpadSeizer::TrackpadSeizer(HidServices& hid)
     : hid_(hid), manager_(hid.managerCreate(hidOptionsNone)) {
   hid_.setDeviceMatchingMultiple(manager_, trackpadMatching());
   hid_.scheduleWithMainRunLoop(manager_);
-  hid_.managerOpen(manager_, hidOptionsNone);
 }
 
 TrackpadSeizer::~TrackpadSeizer() {
@@ -42,8 +51,14 @@ void TrackpadSeizer::seize() {
   if (!seized_.empty()) return;
   scratch_.clear();
   if (!hid_.copyDevices(manager_, scratch_)) return;
+  // A device object refused at its first open refuses for the life of the process, so none is
+  // opened before the user has granted Input Monitoring; the line reads as the open would.
+  const bool permitted = available();
   for (HidDevice* device : scratch_) {
-    const std::int32_t rc = hid_.deviceOpen(device, hidOptionsSeizeDevice);
+    hid_.readDeviceProperty(device, "Built-In", builtIn_);
+    if (!isBuiltIn(builtIn_)) continue;
+    const std::int32_t rc =
+        permitted ? hid_.deviceOpen(device, hidOptionsSeizeDevice) : notPermitted;
     hid_.readDeviceProperty(device, "Product", product_);
     hid_.readDeviceProperty(device, "PrimaryUsagePage", page_);
     LineBuffer line;

@@ -18,7 +18,8 @@ class TrackpadSeizer final {
   // Whether Input Monitoring access is granted; asked afresh on every read.
   bool available() const;
   void requestAccess();
-  // Opens every matching device with the seize option, unless a hold is already in place.
+  // Opens every matching built-in device with the seize option, unless a hold is already in
+  // place; while Input Monitoring is not granted it opens none and logs each as refused.
   void seize();
   // Closes every held device, first seized first.
   void release();
@@ -31,6 +32,7 @@ class TrackpadSeizer final {
   std::vector<HidDevice*> seized_;
   // Reused from one seize to the next, so that a seize need not allocate.
   std::vector<HidDevice*> scratch_;
+  HidProperty builtIn_;
   HidProperty product_;
   HidProperty page_;
 };

@@ -21,9 +21,8 @@ void setInteger(CFMutableDictionaryRef dictionary, CFStringRef key, std::int64_t
 }
 
 // One matching dictionary: "Built-In" as a boolean, "PrimaryUsagePage" and, when given,
-// "PrimaryUsage" as numbers. A device matches when it has every key with an equal value, so a
-// built-in device must report "Built-In" as a boolean too (IOHIDKeys.h calls the property a
-// number): a boolean true would not match a number 1.
+// "PrimaryUsage" as numbers. IOKit matches on the usage page and usage only and ignores
+// "Built-In" here, so the seizer reads each device's own "Built-In" property as well.
 CFRef<CFMutableDictionaryRef> matchingDictionary(const HidMatch& match) {
   CFRef<CFMutableDictionaryRef> dictionary(CFDictionaryCreateMutable(
       kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
@@ -48,7 +47,8 @@ std::string utf8Of(CFStringRef string) {
 }
 
 // A property of any CoreFoundation type, by kind: CFBoolean, a CFNumber of an integer type,
-// CFString, or anything else.
+// CFString, or anything else. Registry numbers (such as "Built-In" where a driver gives it as a
+// number) are integers; a floating CFNumber is not expected and reads as other.
 HidProperty propertyOf(CFTypeRef value) {
   HidProperty property;
   if (value == nullptr) return property;
@@ -93,10 +93,6 @@ void MacHidServices::setDeviceMatchingMultiple(HidManager* manager,
 
 void MacHidServices::scheduleWithMainRunLoop(HidManager* manager) {
   IOHIDManagerScheduleWithRunLoop(toIOKit(manager), CFRunLoopGetMain(), kCFRunLoopDefaultMode);
-}
-
-std::int32_t MacHidServices::managerOpen(HidManager* manager, std::uint32_t options) {
-  return IOHIDManagerOpen(toIOKit(manager), options);
 }
 
 // Copy rule: the set is ours; it is kept until the next call so the device references taken

@@ -21,7 +21,6 @@ class MacHidServices final : public HidServices {
   void setDeviceMatchingMultiple(HidManager* manager,
                                  const std::vector<HidMatch>& matches) override;
   void scheduleWithMainRunLoop(HidManager* manager) override;
-  std::int32_t managerOpen(HidManager* manager, std::uint32_t options) override;
   bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override;
 
   std::int32_t deviceOpen(HidDevice* device, std::uint32_t options) override;

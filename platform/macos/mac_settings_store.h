@@ -13,6 +13,7 @@ class MacSettingsStore final : public SettingsStore {
   MacSettingsStore& operator=(const MacSettingsStore&) = delete;
 
   StoredValue value(std::string_view key) override;
+  bool boolForKey(std::string_view key) override;
   void setBool(std::string_view key, bool value) override;
   void setInteger(std::string_view key, std::int64_t value) override;
 };

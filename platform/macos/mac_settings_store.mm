@@ -53,6 +53,12 @@ StoredValue MacSettingsStore::value(std::string_view key) {
       [NSUserDefaults.standardUserDefaults objectForKey:(__bridge NSString*)name.get()]);
 }
 
+bool MacSettingsStore::boolForKey(std::string_view key) {
+  const KeyString name(key);
+  if (name.get() == nullptr) return false;
+  return [NSUserDefaults.standardUserDefaults boolForKey:(__bridge NSString*)name.get()];
+}
+
 void MacSettingsStore::setBool(std::string_view key, bool value) {
   const KeyString name(key);
   if (name.get() == nullptr) return;

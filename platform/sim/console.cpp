@@ -16,8 +16,13 @@ bool isComment(std::string_view text) {
 
 }  // namespace
 
-Console::Console(SimDesktop& desktop, int inputFd, std::FILE* out, std::FILE* errors)
-    : desktop_(desktop), input_(inputFd), player_(desktop), out_(out), errors_(errors) {}
+Console::Console(SimDesktop& desktop, int inputFd, std::FILE* out, std::FILE* errors, bool echo)
+    : desktop_(desktop),
+      input_(inputFd),
+      player_(desktop),
+      out_(out),
+      errors_(errors),
+      echo_(echo) {}
 
 void Console::install() {
   desktop_.setOutputReceiver([out = out_](std::string_view line) {
@@ -49,7 +54,25 @@ void Console::drive() {
   }
 }
 
+// A comment line as it stands; a command after "> ", its surrounding blanks trimmed and any
+// inline comment kept; blank lines not at all.
+void Console::echoLine(std::string_view text) {
+  if (isComment(text)) {
+    desktop_.output().line(text);
+    return;
+  }
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  if (begin == end) return;
+  std::string shown = "> ";
+  shown.append(text.substr(begin, end - begin));
+  desktop_.output().line(shown);
+}
+
 void Console::handle(const InputLine& line) {
+  if (echo_) echoLine(line.text);
   if (line.tooLong) {
     if (!isComment(line.text)) {
       reportError(line.number,

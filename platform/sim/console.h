@@ -17,8 +17,11 @@ namespace touchmute::sim {
 
 class Console final {
  public:
-  // Reads commands from `inputFd` (not owned); prints to `out`, reports errors to `errors`.
-  Console(SimDesktop& desktop, int inputFd, std::FILE* out = stdout, std::FILE* errors = stderr);
+  // Reads commands from `inputFd` (not owned); prints to `out`, reports errors to `errors`. With
+  // `echo`, each line of input is printed before it is played, so a script's output reads as a
+  // transcript: its comments, then each command above what became of it.
+  Console(SimDesktop& desktop, int inputFd, std::FILE* out = stdout, std::FILE* errors = stderr,
+          bool echo = false);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -30,6 +33,7 @@ class Console final {
   void drive();
   void handle(const InputLine& line);
   void reportError(std::uint64_t line, std::string_view what);
+  void echoLine(std::string_view text);
 
   SimDesktop& desktop_;
   ConsoleInput input_;
@@ -37,6 +41,7 @@ class Console final {
   ConsolePlayer player_;
   std::FILE* out_;
   std::FILE* errors_;
+  bool echo_;
 };
 
 }  // namespace touchmute::sim

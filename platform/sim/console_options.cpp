@@ -24,6 +24,7 @@ std::string_view consoleUsage() {
   return "usage: touchmute [--script FILE] [--virtual-time] [--trusted]\n"
          "                 [--input-monitoring granted|denied|undetermined]\n"
          "                 [--bundle PATH] [--tap-refuse] [--tap-refuse-hid] [--login-fail]\n"
+         "                 [--echo]\n"
          "       touchmute --help | --version\n"
          "Runs TouchMute on the simulated desktop, reading console commands from FILE or\n"
          "standard input.\n";
@@ -50,6 +51,8 @@ ConsoleOptions parseConsoleOptions(std::span<const char* const> arguments) {
       options.desktop.tapRefuseHid = true;
     } else if (option == "--login-fail") {
       options.desktop.loginFail = true;
+    } else if (option == "--echo") {
+      options.echo = true;
     } else if (option == "--script" || option == "--input-monitoring" || option == "--bundle") {
       if (i + 1 == arguments.size() || arguments[i + 1] == nullptr) {
         return failed("option " + std::string(option) + " needs a value");

@@ -20,6 +20,7 @@ struct ConsoleOptions {
   std::string error;                      // with Action::error: one line, what was wrong
   SimDesktop::Options desktop;            // real time unless --virtual-time
   std::optional<std::string> scriptPath;  // none: standard input
+  bool echo = false;                      // print each input line before playing it
 };
 
 // Reads the arguments that follow the program's name. `--help` and `--version` end the reading.

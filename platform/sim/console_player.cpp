@@ -35,7 +35,7 @@ std::optional<std::string> ConsolePlayer::play(const Command& command) {
     case CommandKind::move:
     case CommandKind::scroll:
     case CommandKind::gesture:
-      playInput(command);
+      error = playInput(command);
       break;
     case CommandKind::wait:
       desktop_.wait(command.nanos);
@@ -84,22 +84,30 @@ SimPointer& ConsolePlayer::pointer(PointerDevice device) {
   return device == PointerDevice::mouse ? desktop_.mouse() : desktop_.trackpad();
 }
 
-void ConsolePlayer::playInput(const Command& command) {
+std::optional<std::string> ConsolePlayer::playInput(const Command& command) {
+  SimPointer& hand = pointer(command.device);
+  const std::string_view device = command.device == PointerDevice::mouse ? "mouse" : "trackpad";
+  const std::string button(buttonName(command.button));
   switch (command.kind) {
     case CommandKind::key:
       desktop_.keyboard().key(command.mods);
       break;
     case CommandKind::down:
-      pointer(command.device).down(command.button, command.mods);
+    case CommandKind::click:
+      if (!(command.kind == CommandKind::down ? hand.down(command.button, command.mods)
+                                              : hand.click(command.button, command.mods))) {
+        return "the " + std::string(device) + " already holds " + button;
+      }
       break;
     case CommandKind::up:
-      pointer(command.device).up(command.button, command.mods);
-      break;
-    case CommandKind::click:
-      pointer(command.device).click(command.button, command.mods);
+      if (!hand.up(command.button, command.mods)) {
+        return "the " + std::string(device) + " does not hold " + button;
+      }
       break;
     case CommandKind::drag:
-      pointer(command.device).drag(command.button, command.dx, command.dy, command.mods);
+      if (!hand.drag(command.button, command.dx, command.dy, command.mods)) {
+        return "the " + std::string(device) + " does not hold " + button;
+      }
       break;
     case CommandKind::move:
       pointer(command.device).move(command.dx, command.dy, command.mods);
@@ -113,6 +121,7 @@ void ConsolePlayer::playInput(const Command& command) {
     default:
       break;
   }
+  return std::nullopt;
 }
 
 std::optional<std::string> ConsolePlayer::playMenu(const Command& command) {

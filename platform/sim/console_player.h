@@ -27,7 +27,7 @@ class ConsolePlayer final {
 
  private:
   std::optional<std::string> playMenu(const Command& command);
-  void playInput(const Command& command);
+  std::optional<std::string> playInput(const Command& command);
   void playSystem(const Command& command);
   void playDefaults(const Command& command);
   void printDefault(const std::string& key, const StoredEntry& entry);

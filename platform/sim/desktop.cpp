@@ -13,9 +13,9 @@ SimDesktop::SimDesktop(Options options)
       hid_(options.inputMonitoring, output_),
       events_(screen_, hid_, accessibility_, output_),
       keyboard_(events_, screen_, loop_),
-      trackpad_(events_, screen_, loop_, HidDeviceId::trackpadPointer,
+      trackpad_(events_, hid_, screen_, loop_, HidDeviceId::trackpadPointer,
                 HidDeviceId::trackpadDigitizer),
-      mouse_(events_, screen_, loop_, HidDeviceId::mouse, std::nullopt),
+      mouse_(events_, hid_, screen_, loop_, HidDeviceId::mouse, std::nullopt),
       configDir_(options.configDir.empty() ? configDirFromEnvironment()
                                            : std::move(options.configDir)),
       defaults_(configDir_, &loop_),

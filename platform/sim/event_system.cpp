@@ -8,16 +8,6 @@ namespace touchmute::sim {
 
 namespace {
 
-bool isPress(EventType type) {
-  return type == event_type::leftMouseDown || type == event_type::rightMouseDown ||
-         type == event_type::otherMouseDown;
-}
-
-bool isRelease(EventType type) {
-  return type == event_type::leftMouseUp || type == event_type::rightMouseUp ||
-         type == event_type::otherMouseUp;
-}
-
 bool movesCursor(EventType type) {
   return type == event_type::mouseMoved || type == event_type::leftMouseDragged ||
          type == event_type::rightMouseDragged || type == event_type::otherMouseDragged;
@@ -144,10 +134,6 @@ void SimEventSystem::post(std::uint32_t, Event* handle) {
 }
 
 void SimEventSystem::deliver(const HardwareInput& input) {
-  // The HID system state follows the hand, whatever becomes of the event.
-  if (isPress(input.type)) hid_.pressButton(input.button);
-  if (isRelease(input.type)) hid_.releaseButton(input.button);
-
   SimEvent* event = pool_.acquire();
   event->type = input.type;
   event->flags = input.flags;
@@ -162,6 +148,13 @@ void SimEventSystem::deliver(const HardwareInput& input) {
     printVerdict("", *event, passed != nullptr ? "passed" : "dropped");
   }
   pool_.release(event);
+}
+
+void SimEventSystem::reportMerged(EventType type, std::uint32_t button) {
+  SimEvent event;
+  event.type = type;
+  event.buttonNumber = button;
+  printVerdict("", event, "merged");
 }
 
 SimEvent* SimEventSystem::runTaps(SimEvent* event) {

@@ -65,6 +65,9 @@ class SimEventSystem final : public EventServices {
 
   // Delivers one event from a device and prints "EVENT -> passed|dropped|seized".
   void deliver(const HardwareInput& input);
+  // A press or release that left the system's merged button state as it was: no event reaches
+  // the system; prints "EVENT -> merged".
+  void reportMerged(EventType type, std::uint32_t button);
 
   // The system disables every tap: they see nothing until the notification reaches them.
   void disableTaps(TapDisabledReason reason);

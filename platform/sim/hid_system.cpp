@@ -24,27 +24,30 @@ void SimHidSystem::setDeviceMatchingMultiple(HidManager* manager,
 
 void SimHidSystem::scheduleWithMainRunLoop(HidManager*) {}
 
-std::int32_t SimHidSystem::managerOpen(HidManager*, std::uint32_t) {
-  return 0;
-}
-
 bool SimHidSystem::copyDevices(HidManager* manager, std::vector<HidDevice*>& out) {
   out.clear();
   if (manager == nullptr || yieldsNoDeviceSet_) return false;
   const Manager& m = *reinterpret_cast<Manager*>(manager);
+  if (!m.matches) return false;
   for (Device& device : devices_) {
-    bool wanted = !m.matches.has_value();
-    if (m.matches) {
-      for (const HidMatch& match : *m.matches) wanted = wanted || matches(device, match);
-    }
-    if (wanted) out.push_back(reinterpret_cast<HidDevice*>(&device));
+    if (matchesAny(device, m)) out.push_back(reinterpret_cast<HidDevice*>(&device));
   }
   return true;
 }
 
+// IOKit matches on the registry's PrimaryUsagePage and PrimaryUsage; "Built-In" in a matching
+// dictionary is ignored.
 bool SimHidSystem::matches(const Device& device, const HidMatch& match) {
-  return device.builtIn == match.builtIn && device.usagePage == match.primaryUsagePage &&
+  return device.usagePage == match.primaryUsagePage &&
          (!match.primaryUsage || device.usage == *match.primaryUsage);
+}
+
+bool SimHidSystem::matchesAny(const Device& device, const Manager& manager) {
+  if (!manager.matches) return false;
+  for (const HidMatch& match : *manager.matches) {
+    if (matches(device, match)) return true;
+  }
+  return false;
 }
 
 SimHidSystem::Device* SimHidSystem::deviceOf(HidDevice* handle) {
@@ -54,21 +57,53 @@ SimHidSystem::Device* SimHidSystem::deviceOf(HidDevice* handle) {
   return nullptr;
 }
 
+bool SimHidSystem::permits(Device& device, bool prompt) {
+  if (!device.permitted) {
+    if (access_ == InputMonitoring::undetermined && prompt) {
+      output_.line("prompt input-monitoring");
+    }
+    device.permitted = access_ == InputMonitoring::granted;
+  }
+  return *device.permitted;
+}
+
+std::int32_t SimHidSystem::managerOpen(HidManager* manager, std::uint32_t) {
+  if (manager == nullptr) return notOpen;
+  const Manager& m = *reinterpret_cast<Manager*>(manager);
+  bool prompted = false;
+  bool refused = false;
+  for (Device& device : devices_) {
+    if (!matchesAny(device, m) || device.state != ObjectState::closed) continue;
+    const bool undecided = !device.permitted;
+    if (!permits(device, !prompted)) {
+      refused = true;
+    } else {
+      device.state = ObjectState::open;
+    }
+    prompted = prompted || (undecided && access_ == InputMonitoring::undetermined);
+  }
+  return refused ? notPermitted : 0;
+}
+
 std::int32_t SimHidSystem::deviceOpen(HidDevice* handle, std::uint32_t options) {
   Device* device = deviceOf(handle);
   if (device == nullptr) return notOpen;
+  if (!permits(*device, true)) return notPermitted;
   if (device->failRc != 0) return device->failRc;
-  if (access_ != InputMonitoring::granted) return notPermitted;
-  device->open = true;
-  if ((options & hidOptionsSeizeDevice) != 0) device->seized = true;
+  if (device->state != ObjectState::closed) return 0;
+  if ((options & hidOptionsSeizeDevice) != 0) {
+    device->state = ObjectState::seized;
+    device->counted = 0;  // its buttons leave the merged state, without any event
+  } else {
+    device->state = ObjectState::open;
+  }
   return 0;
 }
 
 std::int32_t SimHidSystem::deviceClose(HidDevice* handle, std::uint32_t) {
   Device* device = deviceOf(handle);
-  if (device == nullptr || !device->open) return notOpen;
-  device->open = false;
-  device->seized = false;
+  if (device == nullptr || device->state == ObjectState::closed) return notOpen;
+  device->state = ObjectState::closed;
   return 0;
 }
 
@@ -111,28 +146,67 @@ bool SimHidSystem::requestAccess(std::uint32_t) {
   return access_ == InputMonitoring::granted;
 }
 
-void SimHidSystem::failOpen(HidDeviceId device, std::int32_t rc) {
-  devices_[static_cast<std::size_t>(device)].failRc = rc;
+void SimHidSystem::failOpen(HidDeviceId id, std::int32_t rc) {
+  deviceAt(id).failRc = rc;
 }
 
-bool SimHidSystem::isSeized(HidDeviceId device) const {
-  return devices_[static_cast<std::size_t>(device)].seized;
+bool SimHidSystem::isSeized(HidDeviceId id) const {
+  return deviceAt(id).state == ObjectState::seized;
 }
 
-HidDevice* SimHidSystem::handleOf(HidDeviceId device) {
-  return reinterpret_cast<HidDevice*>(&devices_[static_cast<std::size_t>(device)]);
+bool SimHidSystem::isOpen(HidDeviceId id) const {
+  return deviceAt(id).state != ObjectState::closed;
 }
 
-int SimHidSystem::referencesHeld(HidDeviceId device) const {
-  return devices_[static_cast<std::size_t>(device)].references;
+HidDevice* SimHidSystem::handleOf(HidDeviceId id) {
+  return reinterpret_cast<HidDevice*>(&deviceAt(id));
 }
 
-void SimHidSystem::pressButton(std::uint32_t button) {
-  if (button < 32) buttonsDown_ |= 1u << button;
+int SimHidSystem::referencesHeld(HidDeviceId id) const {
+  return deviceAt(id).references;
 }
 
-void SimHidSystem::releaseButton(std::uint32_t button) {
-  if (button < 32) buttonsDown_ &= ~(1u << button);
+std::uint32_t SimHidSystem::buttonsHeld(HidDeviceId id) const {
+  return deviceAt(id).held;
+}
+
+std::uint32_t SimHidSystem::buttonsUncounted(HidDeviceId id) const {
+  return deviceAt(id).held & ~deviceAt(id).counted;
+}
+
+std::uint32_t SimHidSystem::mergedButtons() const {
+  std::uint32_t merged = 0;
+  for (const Device& d : devices_) merged |= d.counted;
+  return merged;
+}
+
+bool SimHidSystem::pressButton(HidDeviceId id, std::uint32_t button) {
+  if (button >= 32) return false;
+  const std::uint32_t bit = 1u << button;
+  Device& d = deviceAt(id);
+  d.held |= bit;
+  if (d.state == ObjectState::seized) return false;
+  return countButton(id, button);
+}
+
+bool SimHidSystem::releaseButton(HidDeviceId id, std::uint32_t button) {
+  if (button >= 32) return false;
+  const std::uint32_t bit = 1u << button;
+  const bool wasDown = (mergedButtons() & bit) != 0;
+  Device& d = deviceAt(id);
+  d.held &= ~bit;
+  d.counted &= ~bit;
+  return wasDown && (mergedButtons() & bit) == 0;
+}
+
+bool SimHidSystem::countButton(HidDeviceId id, std::uint32_t button) {
+  if (button >= 32) return false;
+  const std::uint32_t bit = 1u << button;
+  Device& d = deviceAt(id);
+  if (d.state == ObjectState::seized || (d.held & bit) == 0) return false;
+  const bool wasDown = (mergedButtons() & bit) != 0;
+  d.counted |= bit;
+  return !wasDown;
 }
 
 }  // namespace touchmute::sim

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   if (!error.empty()) return usageError(error);
 
   touchmute::sim::SimDesktop desktop(options.desktop);
-  touchmute::sim::Console console(desktop, script.isOpen() ? script.get() : STDIN_FILENO);
+  touchmute::sim::Console console(desktop, script.isOpen() ? script.get() : STDIN_FILENO, stdout,
+                                  stderr, options.echo);
   console.install();
   return touchmute::touchmuteMain(desktop.platform());
 }

@@ -6,6 +6,20 @@ namespace touchmute::sim {
 
 namespace {
 
+// The order in which a motion is named after the buttons held.
+constexpr Button motionOrder[] = {Button::left, Button::right, Button::other};
+
+std::uint32_t bitOf(Button button) {
+  return 1u << buttonNumber(button);
+}
+
+std::optional<Button> firstHeld(std::uint32_t buttons) {
+  for (const Button button : motionOrder) {
+    if ((buttons & bitOf(button)) != 0) return button;
+  }
+  return std::nullopt;
+}
+
 EventType pressType(Button button, bool down) {
   switch (button) {
     case Button::left:
@@ -38,7 +52,11 @@ std::int64_t deltaField(double delta) {
 
 }  // namespace
 
-void SimPointer::press(Button button, EventFlags mods, bool down) {
+bool SimPointer::holds(Button button) const {
+  return (hid_.buttonsHeld(device_) & bitOf(button)) != 0;
+}
+
+void SimPointer::deliverButton(Button button, EventFlags mods, bool down) {
   HardwareInput input;
   input.type = pressType(button, down);
   input.flags = mods;
@@ -48,45 +66,87 @@ void SimPointer::press(Button button, EventFlags mods, bool down) {
   events_.deliver(input);
 }
 
-void SimPointer::down(Button button, EventFlags mods) {
-  press(button, mods, true);
-  loop_.runDue();
+void SimPointer::countHeldButtons(EventFlags mods, std::optional<Button> input) {
+  if (hid_.isSeized(device_)) return;
+  const std::uint32_t uncounted = hid_.buttonsUncounted(device_);
+  for (const Button button : motionOrder) {
+    if ((uncounted & bitOf(button)) == 0 || button == input) continue;
+    if (hid_.countButton(device_, buttonNumber(button))) deliverButton(button, mods, true);
+  }
 }
 
-void SimPointer::up(Button button, EventFlags mods) {
-  press(button, mods, false);
-  loop_.runDue();
+void SimPointer::press(Button button, EventFlags mods) {
+  countHeldButtons(mods);
+  const bool seized = hid_.isSeized(device_);
+  if (hid_.pressButton(device_, buttonNumber(button)) || seized) {
+    deliverButton(button, mods, true);
+  } else {
+    events_.reportMerged(pressType(button, true), buttonNumber(button));
+  }
 }
 
-void SimPointer::click(Button button, EventFlags mods) {
-  press(button, mods, true);
-  press(button, mods, false);
-  loop_.runDue();
+void SimPointer::release(Button button, EventFlags mods) {
+  countHeldButtons(mods, button);
+  const bool seized = hid_.isSeized(device_);
+  if (hid_.releaseButton(device_, buttonNumber(button)) || seized) {
+    deliverButton(button, mods, false);
+  } else {
+    events_.reportMerged(pressType(button, false), buttonNumber(button));
+  }
 }
 
-void SimPointer::deliverMotion(EventType type, Button button, double dx, double dy,
-                               EventFlags mods) {
+bool SimPointer::down(Button button, EventFlags mods) {
+  if (holds(button)) return false;
+  press(button, mods);
+  loop_.runDue();
+  return true;
+}
+
+bool SimPointer::up(Button button, EventFlags mods) {
+  if (!holds(button)) return false;
+  release(button, mods);
+  loop_.runDue();
+  return true;
+}
+
+bool SimPointer::click(Button button, EventFlags mods) {
+  if (holds(button)) return false;
+  press(button, mods);
+  release(button, mods);
+  loop_.runDue();
+  return true;
+}
+
+void SimPointer::motion(double dx, double dy, EventFlags mods) {
+  countHeldButtons(mods);
+  // A seized device's motion is named by its own buttons; any other by the system's.
+  const std::uint32_t buttons =
+      hid_.isSeized(device_) ? hid_.buttonsHeld(device_) : hid_.mergedButtons();
+  const std::optional<Button> dragged = firstHeld(buttons);
   const Point cursor = screen_.cursor();
   HardwareInput input;
-  input.type = type;
+  input.type = dragged ? dragType(*dragged) : event_type::mouseMoved;
   input.flags = mods;
   input.location = SimScreen::clamp({cursor.x + dx, cursor.y + dy});
-  input.button = buttonNumber(button);
+  input.button = buttonNumber(dragged.value_or(Button::left));
   input.deltaX = deltaField(dx);
   input.device = device_;
   events_.deliver(input);
   loop_.runDue();
 }
 
-void SimPointer::drag(Button button, double dx, double dy, EventFlags mods) {
-  deliverMotion(dragType(button), button, dx, dy, mods);
+bool SimPointer::drag(Button button, double dx, double dy, EventFlags mods) {
+  if (!holds(button)) return false;
+  motion(dx, dy, mods);
+  return true;
 }
 
 void SimPointer::move(double dx, double dy, EventFlags mods) {
-  deliverMotion(event_type::mouseMoved, Button::left, dx, dy, mods);
+  motion(dx, dy, mods);
 }
 
 void SimPointer::scroll(double, EventFlags mods) {
+  countHeldButtons(mods);
   HardwareInput input;
   input.type = event_type::scrollWheel;
   input.flags = mods;

@@ -1,5 +1,7 @@
 #include "platform/sim/settings_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -87,6 +89,21 @@ SimSettingsStore::~SimSettingsStore() {
 StoredValue SimSettingsStore::value(std::string_view key) {
   const auto found = entries_.find(key);
   return found == entries_.end() ? StoredValue{} : found->second.value;
+}
+
+bool SimSettingsStore::boolForKey(std::string_view key) {
+  const auto found = entries_.find(key);
+  if (found == entries_.end()) return false;
+  const StoredEntry& entry = found->second;
+  if (entry.value.kind != StoredValue::Kind::text) return storedBoolean(entry.value, false);
+  const auto equalsIgnoringCase = [&](std::string_view word) {
+    return entry.text.size() == word.size() &&
+           std::equal(word.begin(), word.end(), entry.text.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  return equalsIgnoringCase("true") || equalsIgnoringCase("yes") || entry.text == "1";
 }
 
 std::optional<StoredEntry> SimSettingsStore::find(std::string_view key) const {

@@ -37,6 +37,7 @@ class SimSettingsStore final : public SettingsStore {
   SimSettingsStore& operator=(const SimSettingsStore&) = delete;
 
   StoredValue value(std::string_view key) override;
+  bool boolForKey(std::string_view key) override;
   void setBool(std::string_view key, bool value) override;
   void setInteger(std::string_view key, std::int64_t value) override;
   void setString(std::string_view key, std::string_view text);

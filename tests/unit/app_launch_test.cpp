@@ -187,6 +187,47 @@ TEST(Launch, LoginItemOfferedOnceAndOnlyFromTheApplicationsFolder) {
   }
 }
 
+// `loginItemOffered` is read as the user defaults read a boolean, so that what a user writes
+// with `defaults write` is honoured.
+TEST(Launch, LoginItemOfferedReadsAsTheUserDefaultsReadABoolean) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::SimSettingsStore&)> write;
+    bool offered;
+  };
+  const auto text = [](const char* value) {
+    return [value](sim::SimSettingsStore& s) { s.setString("loginItemOffered", value); };
+  };
+  const Case cases[] = {
+      {"YES", text("YES"), true},
+      {"yes", text("yes"), true},
+      {"true", text("true"), true},
+      {"TRUE", text("TRUE"), true},
+      {"1", text("1"), true},
+      {"NO", text("NO"), false},
+      {"0", text("0"), false},
+      {"empty", text(""), false},
+      {"2 as text", text("2"), false},
+      {"integer 2", [](sim::SimSettingsStore& s) { s.setInteger("loginItemOffered", 2); }, true},
+      {"integer 0", [](sim::SimSettingsStore& s) { s.setInteger("loginItemOffered", 0); }, false},
+      {"false", [](sim::SimSettingsStore& s) { s.setBool("loginItemOffered", false); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::testing::TempDir config;
+    sim::SimDesktop::Options options;
+    options.configDir = config.path();
+    AppWorld app(options);
+    c.write(app.world.desktop.defaults());
+    app.launch();
+    Lines login;
+    for (const std::string& line : app.world.takeLines()) {
+      if (line.starts_with("login-item")) login.push_back(line);
+    }
+    EXPECT_EQ(login, c.offered ? Lines{} : Lines{"login-item register ok"});
+  }
+}
+
 // Counts the Input Monitoring requests the program makes, whatever the system shows for them.
 class CountingHid final : public ForwardingHid {
  public:

@@ -24,13 +24,14 @@ TEST(ConsoleOptions, NoOptionsRunInRealTimeFromStandardInputOnAnUntrustedDesktop
   EXPECT_FALSE(options.desktop.tapRefuseHid);
   EXPECT_FALSE(options.desktop.loginFail);
   EXPECT_FALSE(options.scriptPath.has_value());
+  EXPECT_FALSE(options.echo);
 }
 
 TEST(ConsoleOptions, EveryOptionSetsItsPart) {
   const ConsoleOptions options =
       parse({"--virtual-time", "--trusted", "--input-monitoring", "denied", "--bundle",
              "/Users/me/TouchMute.app", "--tap-refuse", "--tap-refuse-hid", "--login-fail",
-             "--script", "demo.tm"});
+             "--script", "demo.tm", "--echo"});
   EXPECT_EQ(options.action, ConsoleOptions::Action::run);
   EXPECT_TRUE(options.desktop.virtualTime);
   EXPECT_TRUE(options.desktop.trusted);
@@ -40,6 +41,7 @@ TEST(ConsoleOptions, EveryOptionSetsItsPart) {
   EXPECT_TRUE(options.desktop.tapRefuseHid);
   EXPECT_TRUE(options.desktop.loginFail);
   EXPECT_EQ(options.scriptPath, "demo.tm");
+  EXPECT_TRUE(options.echo);
   EXPECT_EQ(parse({"--input-monitoring", "granted"}).desktop.inputMonitoring,
             InputMonitoring::granted);
 }

@@ -21,9 +21,6 @@ class ForwardingHid : public HidServices {
   void scheduleWithMainRunLoop(HidManager* manager) override {
     hid_.scheduleWithMainRunLoop(manager);
   }
-  std::int32_t managerOpen(HidManager* manager, std::uint32_t options) override {
-    return hid_.managerOpen(manager, options);
-  }
   bool copyDevices(HidManager* manager, std::vector<HidDevice*>& out) override {
     return hid_.copyDevices(manager, out);
   }

@@ -94,13 +94,17 @@ void run(SimWorld& world, const Step& step) {
     case Step::Op::key:
       return world.keyboard().key(step.mods);
     case Step::Op::down:
-      return pointer.down(step.button, step.mods);
+      EXPECT_TRUE(pointer.down(step.button, step.mods)) << "a hand cannot do that";
+      return;
     case Step::Op::up:
-      return pointer.up(step.button, step.mods);
+      EXPECT_TRUE(pointer.up(step.button, step.mods)) << "a hand cannot do that";
+      return;
     case Step::Op::click:
-      return pointer.click(step.button, step.mods);
+      EXPECT_TRUE(pointer.click(step.button, step.mods)) << "a hand cannot do that";
+      return;
     case Step::Op::drag:
-      return pointer.drag(step.button, 3.0, 4.0, step.mods);
+      EXPECT_TRUE(pointer.drag(step.button, 3.0, 4.0, step.mods)) << "a hand cannot do that";
+      return;
     case Step::Op::move:
       return pointer.move(1.0, 0.0, step.mods);
     case Step::Op::scroll:
@@ -258,13 +262,15 @@ const FilterCase filterCases[] = {
      {"down left -> dropped", "up left -> dropped"},
      1},
     {"OnlyTheSwallowedButtonsReleaseIsDropped",
-     {key(), down(Button::left), up(Button::right), up(Button::left)},
-     {"down left -> dropped", "up right -> passed", "up left -> dropped"},
+     {down(Button::right), key(), down(Button::left), up(Button::right), up(Button::left)},
+     {"down right -> passed", "down left -> dropped", "up right -> passed", "up left -> dropped"},
      1},
-    {"TwoSwallowedPressesOfOneButtonAwaitOneRelease",
-     {key(), down(Button::left), down(Button::left), up(Button::left), up(Button::left)},
-     {"down left -> dropped", "down left -> dropped", "up left -> dropped", "up left -> passed"},
-     2},
+    // The system merges one button held on two devices into one press and one release.
+    {"SameButtonOnTwoDevicesIsOneSwallowedPressAndItsRelease",
+     {key(), down(Button::left), onMouse(down(Button::left)), up(Button::left),
+      onMouse(up(Button::left))},
+     {"down left -> dropped", "down left -> merged", "up left -> merged", "up left -> dropped"},
+     1},
     {"OtherButtonIsSwallowedWholeToo",
      {key(), down(Button::other), drag(Button::other), up(Button::other)},
      {"down other -> dropped", "drag other -> dropped", "up other -> dropped"},
@@ -287,11 +293,13 @@ const FilterCase filterCases[] = {
      1},
     // A press that reaches the applications owns its button: a swallowed press of the same
     // number on another device must not take its drags and release.
-    {"PressThatPassesTakesItsButtonBack",
+    // The mouse joins a swallowed press after the window: no new press reaches the system, so
+    // its drag still belongs to the swallowed press and goes with it.
+    {"LaterPressOfTheSameButtonOnAnotherDeviceJoinsTheSwallowedOne",
      {key(), down(Button::left), waitMs(600), onMouse(down(Button::left)),
       onMouse(drag(Button::left)), onMouse(up(Button::left)), up(Button::left)},
-     {"down left -> dropped", "down left -> passed", "drag left -> passed", "up left -> passed",
-      "up left -> passed"},
+     {"down left -> dropped", "down left -> merged", "drag left -> dropped", "up left -> merged",
+      "up left -> dropped"},
      1},
 };
 
@@ -319,7 +327,9 @@ TEST(FilterTrace, KeyAndEventLinesAreWrittenForMovesUnswallowedDragsAndGesturesO
   world.guard.setEnabled(false);
   world.mouse().move(-0.5, 0.25);
   world.waitMs(500);
+  world.mouse().down(Button::right);
   world.mouse().drag(Button::right, 2.0, 0.0);
+  world.mouse().up(Button::right);
   world.mouse().click(Button::right);
 
   EXPECT_EQ(world.logMessages(),

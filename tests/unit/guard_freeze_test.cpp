@@ -173,16 +173,16 @@ TEST_F(FreezeTest, KeyWhileAButtonIsHeldBeginsNoFreeze) {
   EXPECT_TRUE(idle());
   EXPECT_EQ(world.desktop.loop().pendingCount(), 0u);
   world.takeLines();
-  world.trackpad().move(1.0, 0.0);
+  world.trackpad().move(1.0, 0.0);  // a drag: the system holds the mouse's button
   world.mouse().drag(Button::left, 1.0, 0.0);
   world.mouse().up(Button::left);
   EXPECT_EQ(world.takeLines(),
-            (Lines{"move -> passed", "drag left -> passed", "up left -> passed"}));
+            (Lines{"drag left -> passed", "drag left -> passed", "up left -> passed"}));
 
   world.keyboard().key();  // the button is up again
   EXPECT_TRUE(trackpadSeized());
   EXPECT_EQ(world.logMessages(),
-            ((Lines{"key", "ev type=5 loc=(721.0, 450.0) inWin=true frozen=false",
+            ((Lines{"key", "ev type=6 loc=(721.0, 450.0) inWin=true frozen=false",
                     "ev type=6 loc=(722.0, 450.0) inWin=true frozen=false", "key",
                     "seize Built-in Trackpad page=1 rc=0x0",
                     "seize Built-in Trackpad page=13 rc=0x0", "freeze at (722.0, 450.0)"})));

@@ -2,6 +2,7 @@
 // closes them, in what order, and the lines it logs.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ using sim::HidDeviceId;
 using Lines = std::vector<std::string>;
 
 // Passes every call on to the simulated HID system and notes the opens and closes, by device;
-// it can also hide the devices' properties.
+// it can also hide the devices' product and page, or make every device report a given
+// "Built-In".
 class HidRecorder final : public ForwardingHid {
  public:
   explicit HidRecorder(sim::SimHidSystem& hid) : ForwardingHid(hid), hid_(hid) {}
@@ -32,7 +34,11 @@ class HidRecorder final : public ForwardingHid {
     return ForwardingHid::deviceClose(device, options);
   }
   void readDeviceProperty(HidDevice* device, std::string_view key, HidProperty& into) override {
-    if (hideProperties) {
+    if (key == "Built-In" && builtIn) {
+      into = *builtIn;
+      return;
+    }
+    if (hideProperties && key != "Built-In") {
       into = HidProperty{};
       return;
     }
@@ -41,6 +47,7 @@ class HidRecorder final : public ForwardingHid {
 
   Lines calls;
   bool hideProperties = false;
+  std::optional<HidProperty> builtIn;
 
  private:
   std::string name(HidDevice* device) {
@@ -121,7 +128,60 @@ TEST_F(SeizerTest, WithoutInputMonitoringNothingIsHeldAndEverySeizeTriesAgain) {
   const std::string digitizerRefused = "seize Built-in Trackpad page=13 " + refused;
   EXPECT_EQ(world.logMessages(), (Lines{pointerRefused, digitizerRefused, pointerRefused,
                                         digitizerRefused, seizePointerOk, seizeDigitizerOk}));
-  EXPECT_EQ(recorder.calls.size(), 6u);
+  // Nothing was opened before the grant: an object refused at its first open would refuse on.
+  EXPECT_EQ(recorder.calls, (Lines{"open pointer 1", "open digitizer 1"}));
+}
+
+TEST_F(SeizerTest, UndecidedInputMonitoringOpensNothingAndPromptsNothing) {
+  hid.setInputMonitoring(sim::InputMonitoring::undetermined);
+  seizer.seize();
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_TRUE(world.takeLines().empty());
+  hid.setInputMonitoring(sim::InputMonitoring::granted);
+  seizer.seize();
+  EXPECT_TRUE(seized(HidDeviceId::trackpadPointer));
+  EXPECT_TRUE(seized(HidDeviceId::trackpadDigitizer));
+}
+
+// The manager matches the mouse too; creating the seizer opens nothing, and a seize only the
+// devices that say they are built in.
+TEST_F(SeizerTest, NeverOpensTheManagerAndSkipsDevicesThatAreNotBuiltIn) {
+  for (const auto device :
+       {HidDeviceId::trackpadPointer, HidDeviceId::trackpadDigitizer, HidDeviceId::mouse}) {
+    EXPECT_FALSE(hid.isOpen(device));
+  }
+  seizer.seize();
+  EXPECT_FALSE(hid.isOpen(HidDeviceId::mouse));
+  EXPECT_EQ(recorder.calls, (Lines{"open pointer 1", "open digitizer 1"}));
+}
+
+TEST_F(SeizerTest, BuiltInIsABooleanTrueOrANonZeroNumber) {
+  const auto property = [](HidProperty::Kind kind, bool boolean, std::int64_t integer) {
+    HidProperty p;
+    p.kind = kind;
+    p.boolean = boolean;
+    p.integer = integer;
+    p.text = "1";
+    return p;
+  };
+  using Kind = HidProperty::Kind;
+  const struct {
+    HidProperty builtIn;
+    bool held;
+  } cases[] = {
+      {property(Kind::boolean, true, 0), true},  {property(Kind::boolean, false, 1), false},
+      {property(Kind::integer, false, 1), true}, {property(Kind::integer, false, -7), true},
+      {property(Kind::integer, true, 0), false}, {property(Kind::text, true, 1), false},
+      {property(Kind::absent, true, 1), false},  {property(Kind::other, true, 1), false},
+  };
+  for (const auto& c : cases) {
+    recorder.builtIn = c.builtIn;
+    recorder.calls.clear();
+    seizer.seize();
+    EXPECT_EQ(seized(HidDeviceId::mouse), c.held) << static_cast<int>(c.builtIn.kind);
+    EXPECT_EQ(recorder.calls.size(), c.held ? 3u : 0u) << static_cast<int>(c.builtIn.kind);
+    seizer.release();
+  }
 }
 
 TEST_F(SeizerTest, OneDeviceOfTwoFailingLeavesTheOtherHeldUntilRelease) {
@@ -179,7 +239,7 @@ TEST_F(SeizerTest, NoDeviceSetLogsNothingAndALaterSeizeTriesAgain) {
 }
 
 TEST_F(SeizerTest, MissingPropertiesAreLoggedAsQuestionMarkAndPageMinusOne) {
-  recorder.hideProperties = true;
+  recorder.hideProperties = true;  // all but "Built-In"
   seizer.seize();
   EXPECT_EQ(world.logMessages(), (Lines{"seize ? page=-1 rc=0x0", "seize ? page=-1 rc=0x0"}));
 }

@@ -140,6 +140,21 @@ TEST(SelfTest, TheReportReadsTrustAndCursorAtTheEnd) {
   }
 }
 
+// A move placed from a stand-in origin would send the user's cursor to (150, 0).
+TEST(SelfTest, AnUnreadableCursorPostsNoMoveAndLeavesTheCursorWhereItIs) {
+  SimWorld world(SimWorld::trusted());
+  world.install();
+  world.desktop.events().setCursorReadable(false);
+  runSelfTest();
+  world.waitMs(250);
+  EXPECT_EQ(world.takeLines(), (Lines{"posted keydown -> passed", "posted keyup -> passed"}));
+  EXPECT_EQ(world.desktop.screen().cursor().x, 720.0);
+  EXPECT_EQ(world.desktop.screen().cursor().y, 450.0);
+  EXPECT_EQ(report(world), "start=(0.0, 0.0) after=(0.0, 0.0) held=0 trusted=true\n");
+  EXPECT_EQ(world.desktop.events().liveEvents(), 0u);
+  EXPECT_EQ(world.desktop.events().liveSources(), 0u);
+}
+
 // Armed as the process entry arms it: a real signal never runs the test in signal context, and
 // a burst runs it once.
 TEST(SelfTest, ARealSignalRunsItOncePerBurstAndTheProcessGoesOn) {

@@ -106,10 +106,12 @@ TEST_F(InputTest, MovesGoFromTheCursorAcrossDisplaysAndStayOnThem) {
   desktop.trackpad().move(-1000.0, 400.0);
   EXPECT_EQ(cursor().x, -280.0);
   EXPECT_EQ(cursor().y, 800.0);  // the left display is lower
+  desktop.mouse().down(Button::left);
   desktop.mouse().drag(Button::left, 5000.0, 0.5);
   EXPECT_EQ(cursor().x, 1440.0);
   EXPECT_EQ(cursor().y, 800.5);
-  EXPECT_EQ(desktop.takeLines(), (Lines{"move -> passed", "drag left -> passed"}));
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"move -> passed", "down left -> passed", "drag left -> passed"}));
 }
 
 TEST_F(InputTest, WithoutATapEverythingPasses) {
@@ -131,15 +133,16 @@ TEST_F(InputTest, TheTapSeesItsMaskAndItsVerdictDecides) {
   desktop.trackpad().click(Button::other);
   desktop.trackpad().move(10.0, 10.0);
   desktop.trackpad().gesture(GestureKind::swipe);
+  desktop.trackpad().down(Button::right);
   desktop.trackpad().drag(Button::right, 3.0, 4.0);
 
-  EXPECT_EQ(
-      desktop.takeLines(),
-      (Lines{"keydown -> passed", "keyup -> passed", "down other -> dropped", "up other -> passed",
-             "move -> dropped", "gesture swipe -> dropped", "drag right -> passed"}));
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"keydown -> passed", "keyup -> passed", "down other -> dropped",
+                   "up other -> passed", "move -> dropped", "gesture swipe -> dropped",
+                   "down right -> passed", "drag right -> passed"}));
   // Key-ups are outside the mask; hardware events carry pid 0 and their modifiers.
-  EXPECT_EQ(probe.seen, (std::vector<EventType>{10, 25, 26, 5, 31, 7}));
-  EXPECT_EQ(probe.pids, (std::vector<std::int64_t>(6, 0)));
+  EXPECT_EQ(probe.seen, (std::vector<EventType>{10, 25, 26, 5, 31, 3, 7}));
+  EXPECT_EQ(probe.pids, (std::vector<std::int64_t>(7, 0)));
   EXPECT_EQ(probe.flags.front(), event_flag::shift);
   // The dropped move left the cursor; the passed drag moved it.
   EXPECT_EQ(cursor().x, start.x + 3.0);
@@ -241,21 +244,16 @@ TEST_F(InputTest, ATapSeesNothingUntilItsSourceIsOnTheRunLoop) {
                                         "keydown -> dropped", "keyup -> passed"}));
 }
 
-TEST_F(InputTest, ASeizedDeviceReachesNeitherTapNorCursorButButtonsAreStillKnown) {
+TEST_F(InputTest, ASeizedDeviceReachesNeitherTapNorCursor) {
   installTap();
   seize(HidDeviceId::trackpadPointer);
   const Point start = cursor();
   desktop.trackpad().move(50.0, 0.0);
-  desktop.trackpad().down(Button::left);
-  EXPECT_TRUE(desktop.events().anyPointerButtonDown());
   desktop.trackpad().gesture(GestureKind::magnify);  // the digitizer is not held
   desktop.mouse().move(5.0, 0.0);
-  desktop.trackpad().up(Button::left);
-  EXPECT_FALSE(desktop.events().anyPointerButtonDown());
 
   EXPECT_EQ(desktop.takeLines(),
-            (Lines{"move -> seized", "down left -> seized", "gesture magnify -> passed",
-                   "move -> passed", "up left -> seized"}));
+            (Lines{"move -> seized", "gesture magnify -> passed", "move -> passed"}));
   EXPECT_EQ(probe.seen, (std::vector<EventType>{30, 5}));
   EXPECT_EQ(cursor().x, start.x + 5.0);
 
@@ -265,44 +263,29 @@ TEST_F(InputTest, ASeizedDeviceReachesNeitherTapNorCursorButButtonsAreStillKnown
   EXPECT_EQ(desktop.takeLines(), (Lines{"move -> passed"}));
 }
 
-TEST_F(InputTest, SeizingNeedsInputMonitoringAndKeepsHoldWhenItIsDenied) {
-  SimHidSystem& hid = desktop.hid();
-  HidDevice* pointer = hid.handleOf(HidDeviceId::trackpadPointer);
-  HidDevice* digitizer = hid.handleOf(HidDeviceId::trackpadDigitizer);
-  hid.setInputMonitoring(InputMonitoring::denied);
-  EXPECT_EQ(hid.checkAccess(hidRequestTypeListenEvent), 1);
-  EXPECT_EQ(hid.deviceOpen(pointer, hidOptionsSeizeDevice), static_cast<std::int32_t>(0xe00002e2u));
-  EXPECT_FALSE(hid.isSeized(HidDeviceId::trackpadPointer));
-
-  hid.setInputMonitoring(InputMonitoring::granted);
-  EXPECT_EQ(hid.checkAccess(hidRequestTypeListenEvent), 0);
-  hid.failOpen(HidDeviceId::trackpadDigitizer, -536870203);
-  EXPECT_EQ(hid.deviceOpen(digitizer, hidOptionsSeizeDevice), -536870203);
-  EXPECT_EQ(hid.deviceOpen(pointer, hidOptionsSeizeDevice), 0);
-  hid.setInputMonitoring(InputMonitoring::denied);
-  EXPECT_TRUE(hid.isSeized(HidDeviceId::trackpadPointer));
-  EXPECT_EQ(hid.deviceClose(digitizer, hidOptionsSeizeDevice), SimHidSystem::notOpen);
-}
-
-TEST_F(InputTest, TheManagerYieldsMatchingDevicesInOrderWithTheirProperties) {
+TEST_F(InputTest, TheManagerMatchesOnUsageAloneAndYieldsItsObjectsInOrder) {
   SimHidSystem& hid = desktop.hid();
   HidManager* manager = hid.managerCreate(0);
   std::vector<HidDevice*> devices;
+  EXPECT_FALSE(hid.copyDevices(manager, devices));  // no matching set yet
   hid.setDeviceMatchingMultiple(manager, {HidMatch{true, 1, 2}, HidMatch{true, 13, std::nullopt}});
   ASSERT_TRUE(hid.copyDevices(manager, devices));
-  ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(devices[0], hid.handleOf(HidDeviceId::trackpadPointer));
-  EXPECT_EQ(devices[1], hid.handleOf(HidDeviceId::trackpadDigitizer));
+  // "Built-In" in a matching dictionary is ignored: the mouse matches page 1, usage 2.
+  EXPECT_EQ(devices, (std::vector<HidDevice*>{hid.handleOf(HidDeviceId::trackpadPointer),
+                                              hid.handleOf(HidDeviceId::trackpadDigitizer),
+                                              hid.handleOf(HidDeviceId::mouse)}));
   EXPECT_EQ(hid.deviceProperty(devices[1], "PrimaryUsagePage").integer, 13);
   EXPECT_EQ(hid.deviceProperty(devices[1], "PrimaryUsage").integer, 5);
   EXPECT_EQ(hid.deviceProperty(devices[1], "Product").text, "Built-in Trackpad");
   EXPECT_TRUE(hid.deviceProperty(devices[0], "Built-In").boolean);
+  EXPECT_EQ(hid.deviceProperty(devices[2], "Built-In").kind, HidProperty::Kind::boolean);
+  EXPECT_FALSE(hid.deviceProperty(devices[2], "Built-In").boolean);
+  EXPECT_EQ(hid.deviceProperty(devices[2], "Product").text, "USB Optical Mouse");
   EXPECT_EQ(hid.deviceProperty(devices[0], "Transport").kind, HidProperty::Kind::absent);
 
-  hid.setDeviceMatchingMultiple(manager, {HidMatch{false, 1, 2}});
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{false, 13, 5}});
   ASSERT_TRUE(hid.copyDevices(manager, devices));
-  ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(hid.deviceProperty(devices[0], "Product").text, "USB Optical Mouse");
+  EXPECT_EQ(devices, (std::vector<HidDevice*>{hid.handleOf(HidDeviceId::trackpadDigitizer)}));
 
   hid.setYieldsNoDeviceSet(true);
   EXPECT_FALSE(hid.copyDevices(manager, devices));
@@ -332,10 +315,12 @@ TEST_F(InputTest, ADisabledTapSeesNothingUntilItsNotificationAtTheNextWait) {
   ASSERT_EQ(probe.seen, (std::vector<EventType>{event_type::tapDisabledByUserInput}));
   EXPECT_EQ(probe.seenAt.front(), before);  // before time moved
 
+  desktop.trackpad().up(Button::left);
   desktop.trackpad().down(Button::left);
   desktop.wait(0);  // nothing more pending
-  EXPECT_EQ(desktop.takeLines(), (Lines{"down left -> passed", "down left -> dropped"}));
-  EXPECT_EQ(probe.seen.size(), 2u);
+  EXPECT_EQ(desktop.takeLines(),
+            (Lines{"down left -> passed", "up left -> passed", "down left -> dropped"}));
+  EXPECT_EQ(probe.seen.size(), 3u);
 }
 
 TEST_F(InputTest, PostedEventsCarryThePidAndNoFlagsAndNeedAccessibility) {
