@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -43,6 +45,60 @@ std::size_t formatFewDecimals(double magnitude, char* out) {
   return 0;
 }
 
+// Reads back `count` significant digits times ten to the power of `exponent` (the first digit's
+// place) as a double. The text carries no decimal point, so the locale cannot change how it
+// reads.
+double readBack(const char* digits, std::size_t count, int exponent) {
+  char text[48];
+  std::memcpy(text, digits, count);
+  std::snprintf(text + count, sizeof text - count, "e%d", exponent - static_cast<int>(count) + 1);
+  return std::strtod(text, nullptr);
+}
+
+// Adds one in the last of `count` digits; a carry out of the first digit gives "1" followed by
+// zeros one place higher.
+void incrementLastDigit(char* digits, std::size_t count, int& exponent) {
+  for (std::size_t i = count; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits[0] = '1';
+  ++exponent;
+}
+
+// The shortest significant digits that read back as `magnitude` (finite, above zero), with no
+// trailing zeros, and the place of the first one (`exponent`: 0 for units). The C library rounds
+// correctly to any precision, so the first precision whose rounding reads back is the shortest,
+// and among equally short digits the rounding is the closest, as the shortest form asks. One
+// case needs a second look: at a power of two the next double below is twice as near as the one
+// above, so the nearest digits may fall just below the range that reads back while the digits
+// one step up, above the value, still fall inside it.
+std::size_t shortestDigits(double magnitude, char* digits, int& exponent) {
+  for (int precision = 1; precision <= 17; ++precision) {
+    char scientific[40];
+    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, magnitude);
+    std::size_t count = 0;
+    const char* p = scientific;
+    for (; *p != 'e'; ++p) {
+      if (*p >= '0' && *p <= '9') digits[count++] = *p;  // whatever the locale's decimal point
+    }
+    exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
+    double back = readBack(digits, count, exponent);
+    if (back != magnitude && back < magnitude) {
+      incrementLastDigit(digits, count, exponent);
+      back = readBack(digits, count, exponent);
+    }
+    if (back == magnitude) {
+      while (count > 1 && digits[count - 1] == '0') --count;
+      return count;
+    }
+  }
+  return 0;  // unreachable: 17 significant digits always read back
+}
+
 }  // namespace
 
 std::size_t formatNumber(double value, char* out) {
@@ -68,21 +124,10 @@ std::size_t formatNumber(double value, char* out) {
 
   if (const std::size_t length = formatFewDecimals(magnitude, out + n)) return n + length;
 
-  // The shortest round-trip digits come from the scientific form; they are then laid out
-  // positionally, so no exponent ever shows.
-  char scientific[32];
-  const auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                    std::chars_format::scientific);
-  const char* const end = result.ptr;
-  const char* const e = static_cast<const char*>(
-      std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
+  // The shortest round-trip digits, laid out positionally so no exponent ever shows.
   char digits[24];
-  std::size_t count = 0;
-  for (const char* p = scientific; p < e; ++p) {
-    if (*p != '.') digits[count++] = *p;
-  }
   int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  const std::size_t count = shortestDigits(magnitude, digits, exponent);
 
   const int before = exponent + 1;  // digits before the decimal point
   if (before <= 0) {
