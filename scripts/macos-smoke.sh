@@ -48,7 +48,8 @@ for _ in $(seq 1 50); do
   [ -s "$report" ] && break
   sleep 0.1
 done
-[ -s "$report" ] || fail "no self-test report at $report within 5 s of SIGUSR1"
+[ -s "$report" ] || fail "no self-test report at $report within 5 s of SIGUSR1" \
+  "(the self-test runs on the main thread: is it blocked, by a permission prompt for example?)"
 line="$(cat "$report")"
 number='-?[0-9]+\.[0-9]+'
 point="\\($number, $number\\)"
