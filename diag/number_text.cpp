@@ -51,7 +51,21 @@ std::size_t formatFewDecimals(double magnitude, char* out) {
 double readBack(const char* digits, std::size_t count, int exponent) {
   char text[48];
   std::memcpy(text, digits, count);
-  std::snprintf(text + count, sizeof text - count, "e%d", exponent - static_cast<int>(count) + 1);
+  std::size_t n = count;
+  int power = exponent - static_cast<int>(count) + 1;
+  text[n++] = 'e';
+  if (power < 0) {
+    text[n++] = '-';
+    power = -power;
+  }
+  char reversed[8];
+  std::size_t places = 0;
+  do {
+    reversed[places++] = static_cast<char>('0' + power % 10);
+    power /= 10;
+  } while (power != 0);
+  while (places != 0) text[n++] = reversed[--places];
+  text[n] = '\0';
   return std::strtod(text, nullptr);
 }
 
@@ -69,34 +83,54 @@ void incrementLastDigit(char* digits, std::size_t count, int& exponent) {
   ++exponent;
 }
 
-// The shortest significant digits that read back as `magnitude` (finite, above zero), with no
-// trailing zeros, and the place of the first one (`exponent`: 0 for units). The C library rounds
-// correctly to any precision, so the first precision whose rounding reads back is the shortest,
-// and among equally short digits the rounding is the closest, as the shortest form asks. One
-// case needs a second look: at a power of two the next double below is twice as near as the one
-// above, so the nearest digits may fall just below the range that reads back while the digits
-// one step up, above the value, still fall inside it.
+// `precision` significant digits that read back as `magnitude` (finite, above zero), and the
+// place of the first one (`exponent`: 0 for units); returns their count, or 0 when no digits of
+// that length read back. The C library rounds correctly, so its digits are the nearest of that
+// length: when any read back, they do too, and among equally short digits they are the ones the
+// shortest form asks for. One case needs a second look: at a power of two the next double below
+// is twice as near as the one above, so the nearest digits may fall just below the range that
+// reads back while the digits one step up, above the value, still fall inside it.
+std::size_t digitsReadingBack(double magnitude, int precision, char* digits, int& exponent) {
+  char scientific[40];
+  std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, magnitude);
+  std::size_t count = 0;
+  const char* p = scientific;
+  for (; *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits[count++] = *p;  // whatever the locale's decimal point
+  }
+  exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
+  double back = readBack(digits, count, exponent);
+  if (back < magnitude) {
+    incrementLastDigit(digits, count, exponent);
+    back = readBack(digits, count, exponent);
+  }
+  return back == magnitude ? count : 0;
+}
+
+// The shortest significant digits that read back as `magnitude`, with no trailing zeros. If
+// some digits of one length read back, so do they with a zero appended: the lengths that work
+// are all those from the shortest on, and a binary search over 1 to 17 (17 always works) finds
+// it in four or five tries instead of up to seventeen. Time stamps with their nanoseconds come here
+// for every debug line.
 std::size_t shortestDigits(double magnitude, char* digits, int& exponent) {
-  for (int precision = 1; precision <= 17; ++precision) {
-    char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, magnitude);
-    std::size_t count = 0;
-    const char* p = scientific;
-    for (; *p != 'e'; ++p) {
-      if (*p >= '0' && *p <= '9') digits[count++] = *p;  // whatever the locale's decimal point
-    }
-    exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
-    double back = readBack(digits, count, exponent);
-    if (back != magnitude && back < magnitude) {
-      incrementLastDigit(digits, count, exponent);
-      back = readBack(digits, count, exponent);
-    }
-    if (back == magnitude) {
-      while (count > 1 && digits[count - 1] == '0') --count;
-      return count;
+  int shortest = 17;
+  std::size_t count = 0;  // of the digits found at `shortest`, once some are
+  for (int low = 1; low < shortest;) {
+    const int middle = (low + shortest) / 2;
+    char tried[24];
+    int triedExponent = 0;
+    if (const std::size_t found = digitsReadingBack(magnitude, middle, tried, triedExponent)) {
+      shortest = middle;
+      count = found;
+      std::memcpy(digits, tried, found);
+      exponent = triedExponent;
+    } else {
+      low = middle + 1;
     }
   }
-  return 0;  // unreachable: 17 significant digits always read back
+  if (count == 0) count = digitsReadingBack(magnitude, shortest, digits, exponent);
+  while (count > 1 && digits[count - 1] == '0') --count;
+  return count;
 }
 
 }  // namespace
