@@ -28,7 +28,9 @@ endif()
 # try_compile projects configure with this file too and need the root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TOUCHMUTE_MACOS_SDK)
 
-set(CMAKE_OSX_SYSROOT "${TOUCHMUTE_MACOS_SDK}" CACHE PATH "macOS SDK root")
+# The root also lands in the first configure's flags below: another root needs a fresh configure
+# (cmake --fresh), which scripts/macos-cross-check.sh does when the root changes.
+set(CMAKE_OSX_SYSROOT "${TOUCHMUTE_MACOS_SDK}" CACHE PATH "macOS SDK root" FORCE)
 set(CMAKE_OSX_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the universal binary")
 # The deployment target is the application's own minimum, set by platform/macos/CMakeLists.txt.
 
@@ -72,8 +74,7 @@ set(CMAKE_C_FLAGS_INIT "-B${touchmute_driver_tools}")
 set(CMAKE_CXX_FLAGS_INIT "${touchmute_flags}")
 set(CMAKE_OBJCXX_FLAGS_INIT "${touchmute_flags}")
 # The compile flags reach the link too, where -nostdinc++ means nothing.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -Wno-unused-command-line-argument")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wno-unused-command-line-argument")
 
 # A universal static library: ar cannot hold fat objects, Apple's libtool format can.
 foreach(lang C CXX OBJCXX)
