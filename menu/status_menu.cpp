@@ -1,6 +1,6 @@
 #include "menu/status_menu.h"
 
-#include <charconv>
+#include <cstdio>
 #include <memory>
 
 #include "guard/guard.h"
@@ -10,12 +10,19 @@ namespace touchmute {
 std::string delayTitle(std::int64_t milliseconds) {
   if (milliseconds <= 999) return std::to_string(milliseconds) + " ms";
   if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
-  // One decimal, always with a full stop whatever the locale.
+  // One decimal, rounded by the C library, always with a full stop whatever the locale.
   char digits[64];
-  const auto result =
-      std::to_chars(digits, digits + sizeof digits, static_cast<double>(milliseconds) / 1000.0,
-                    std::chars_format::fixed, 1);
-  return std::string(digits, result.ptr) + " s";
+  std::snprintf(digits, sizeof digits, "%.1f", static_cast<double>(milliseconds) / 1000.0);
+  std::string title;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    const bool digit = *p >= '0' && *p <= '9';
+    if (digit || *p == '-') {
+      title += *p;
+    } else if (title.find('.') == std::string::npos) {
+      title += '.';
+    }
+  }
+  return title + " s";
 }
 
 void fillStatusMenu(Menu& menu, Guard& guard, LoginItemStatus loginStatus,

@@ -36,36 +36,45 @@ CFRef<CFMutableDictionaryRef> matchingDictionary(const HidMatch& match) {
   return dictionary;
 }
 
-std::string utf8Of(CFStringRef string) {
-  if (const char* direct = CFStringGetCStringPtr(string, kCFStringEncodingUTF8)) return direct;
-  const CFIndex capacity =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::string text(static_cast<std::size_t>(capacity), '\0');
-  if (!CFStringGetCString(string, text.data(), capacity, kCFStringEncodingUTF8)) return {};
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  return text;
+// The string's UTF-8 bytes into `text`, whose storage is reused: reading the same product name
+// again allocates nothing.
+void readUtf8(CFStringRef string, std::string& text) {
+  if (const char* direct = CFStringGetCStringPtr(string, kCFStringEncodingUTF8)) {
+    text.assign(direct);
+    return;
+  }
+  const CFRange whole = CFRangeMake(0, CFStringGetLength(string));
+  CFIndex length = 0;  // first the length in bytes, then the bytes
+  CFStringGetBytes(string, whole, kCFStringEncodingUTF8, 0, false, nullptr, 0, &length);
+  text.resize(static_cast<std::size_t>(length));
+  CFStringGetBytes(string, whole, kCFStringEncodingUTF8, 0, false,
+                   reinterpret_cast<UInt8*>(text.data()), length, &length);
+  text.resize(static_cast<std::size_t>(length));
 }
 
 // A property of any CoreFoundation type, by kind: CFBoolean, a CFNumber of an integer type,
 // CFString, or anything else. Registry numbers (such as "Built-In" where a driver gives it as a
-// number) are integers; a floating CFNumber is not expected and reads as other.
-HidProperty propertyOf(CFTypeRef value) {
-  HidProperty property;
-  if (value == nullptr) return property;
+// number) are integers; a floating CFNumber is not expected and reads as other. Only the kind's
+// own field is set; the text keeps its storage.
+void readProperty(CFTypeRef value, HidProperty& into) {
+  into.kind = HidProperty::Kind::absent;
+  into.boolean = false;
+  into.integer = 0;
+  into.text.clear();
+  if (value == nullptr) return;
   const CFTypeID type = CFGetTypeID(value);
   if (type == CFBooleanGetTypeID()) {
-    property.kind = HidProperty::Kind::boolean;
-    property.boolean = CFBooleanGetValue(static_cast<CFBooleanRef>(value));
+    into.kind = HidProperty::Kind::boolean;
+    into.boolean = CFBooleanGetValue(static_cast<CFBooleanRef>(value));
   } else if (type == CFNumberGetTypeID() && !CFNumberIsFloatType(static_cast<CFNumberRef>(value))) {
-    property.kind = HidProperty::Kind::integer;
-    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &property.integer);
+    into.kind = HidProperty::Kind::integer;
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &into.integer);
   } else if (type == CFStringGetTypeID()) {
-    property.kind = HidProperty::Kind::text;
-    property.text = utf8Of(static_cast<CFStringRef>(value));
+    into.kind = HidProperty::Kind::text;
+    readUtf8(static_cast<CFStringRef>(value), into.text);
   } else {
-    property.kind = HidProperty::Kind::other;
+    into.kind = HidProperty::Kind::other;
   }
-  return property;
 }
 
 }  // namespace
@@ -119,12 +128,13 @@ std::int32_t MacHidServices::deviceClose(HidDevice* device, std::uint32_t option
   return IOHIDDeviceClose(toIOKit(device), options);
 }
 
-// Get rule: the property belongs to the device and is not released here.
+// Get rule: the property belongs to the device and is not released here. The keys the seizer
+// reads are constant strings (KeyString), so a repeated seize creates no string either.
 void MacHidServices::readDeviceProperty(HidDevice* device, std::string_view key,
                                         HidProperty& into) {
   const KeyString name(key);
-  into = name.get() == nullptr ? HidProperty{}
-                               : propertyOf(IOHIDDeviceGetProperty(toIOKit(device), name.get()));
+  readProperty(
+      name.get() == nullptr ? nullptr : IOHIDDeviceGetProperty(toIOKit(device), name.get()), into);
 }
 
 void MacHidServices::retain(HidDevice* device) {

@@ -1,6 +1,7 @@
 // The status menu: rebuilt from the live state before every opening, with the permission entry
 // only while the tap is missing, the delay submenu and its one checkmark, the counters, the login
 // item's state, and every action but Quit aimed at the delegate.
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -127,6 +128,16 @@ TEST(StatusMenu, DelayTitles) {
   };
   for (const auto& [milliseconds, title] : cases) {
     EXPECT_EQ(delayTitle(milliseconds), title) << milliseconds;
+  }
+  // The titles round as the standard library's fixed form of the seconds does.
+  for (std::int64_t milliseconds = 1001; milliseconds < 30000; ++milliseconds) {
+    if (milliseconds % 1000 == 0) continue;
+    char seconds[32];
+    const auto end =
+        std::to_chars(seconds, seconds + sizeof seconds, static_cast<double>(milliseconds) / 1000.0,
+                      std::chars_format::fixed, 1)
+            .ptr;
+    ASSERT_EQ(delayTitle(milliseconds), std::string(seconds, end) + " s");
   }
 }
 
