@@ -49,12 +49,13 @@ TEST_F(LaunchedApp, TheFirstFreezeAfterLaunchHoldsTheTrackpadAndNeverTheMouse) {
                                           "gesture swipe -> seized", "move -> dropped"}));
   app.world.waitMs(600);
   EXPECT_FALSE(hid().isOpen(HidDeviceId::trackpadPointer));
-  EXPECT_EQ(app.world.logMessages(),
-            (Lines{"key", seizePointerOk, seizeDigitizerOk, "freeze at (720.0, 450.0)",
-                   "ev type=5 loc=(725.0, 450.0) inWin=true frozen=true",
-                   "move ev=(725.0, 450.0) before=(720.0, 450.0) frozen=(720.0, 450.0) "
-                   "nextLoop=(720.0, 450.0) pid=0",
-                   "release 2", "thaw"}));
+  EXPECT_EQ(
+      app.world.logMessages(),
+      (Lines{"tap at hid", "key", seizePointerOk, seizeDigitizerOk, "freeze at (720.0, 450.0)",
+             "ev type=5 loc=(725.0, 450.0) inWin=true frozen=true",
+             "move ev=(725.0, 450.0) before=(720.0, 450.0) frozen=(720.0, 450.0) "
+             "nextLoop=(720.0, 450.0) pid=0",
+             "release 2", "thaw"}));
 }
 
 class LaunchedUndecided : public LaunchedApp {
@@ -72,7 +73,7 @@ TEST_F(LaunchedUndecided, InputMonitoringGrantedWhileRunningMakesTheNextFreezeHo
   EXPECT_TRUE(hid().isSeized(HidDeviceId::trackpadDigitizer));
   const std::string refused = "rc=0xe00002e2";
   EXPECT_EQ(app.world.logMessages(),
-            (Lines{"key", "seize Built-in Trackpad page=1 " + refused,
+            (Lines{"tap at hid", "key", "seize Built-in Trackpad page=1 " + refused,
                    "seize Built-in Trackpad page=13 " + refused, "freeze at (720.0, 450.0)", "thaw",
                    "key", seizePointerOk, seizeDigitizerOk, "freeze at (720.0, 450.0)"}));
   // Only the launch asked; the freeze never prompts.
