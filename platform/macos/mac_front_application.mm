@@ -53,18 +53,17 @@ void MacFrontApplication::observeActivation(
     observation_->token = nil;
   }
   if (!activated) return;
-  observation_->token =
-      [center addObserverForName:NSWorkspaceDidActivateApplicationNotification
-                          object:nil
-                           queue:NSOperationQueue.mainQueue
-                      usingBlock:^(NSNotification* notification) {
-                        NSRunningApplication* application =
-                            notification.userInfo[NSWorkspaceApplicationKey];
-                        if (const std::optional<FrontApplication> front =
-                                frontApplicationOf(application)) {
-                          activated(*front);
-                        }
-                      }];
+  observation_->token = [center
+      addObserverForName:NSWorkspaceDidActivateApplicationNotification
+                  object:nil
+                   queue:NSOperationQueue.mainQueue
+              usingBlock:^(NSNotification* notification) {
+                NSRunningApplication* application =
+                    notification.userInfo[NSWorkspaceApplicationKey];
+                if (const std::optional<FrontApplication> front = frontApplicationOf(application)) {
+                  activated(*front);
+                }
+              }];
 }
 
 }  // namespace touchmute::macos

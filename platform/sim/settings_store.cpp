@@ -225,8 +225,7 @@ void SimSettingsStore::reload() {
   tellChangesSince(before);
 }
 
-void SimSettingsStore::update(std::string_view key,
-                              const std::function<void(Entries&)>& change) {
+void SimSettingsStore::update(std::string_view key, const std::function<void(Entries&)>& change) {
   // Start from what is on disk, so that keys another process wrote meanwhile survive.
   reload();
   if (corrupt_) {
@@ -236,7 +235,7 @@ void SimSettingsStore::update(std::string_view key,
   }
   change(entries_);
   Json document = Json::object();
-  for (const auto& [key, entry] : entries_) document[key] = jsonFromEntry(entry);
+  for (const auto& [name, entry] : entries_) document[name] = jsonFromEntry(entry);
   const std::string bytes = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   makeDirectories(directory_);
   posix::writeFileAtomically(path_.c_str(), bytes);

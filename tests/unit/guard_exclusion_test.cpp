@@ -37,7 +37,9 @@ class Exclusion : public ::testing::Test {
     for (const std::string& line : script) {
       sim::ParsedLine parsed = parser.parse(line);
       EXPECT_TRUE(parsed.command.has_value()) << line << ": " << parsed.error;
-      if (parsed.command) EXPECT_EQ(player.play(*parsed.command), std::nullopt) << line;
+      if (parsed.command) {
+        EXPECT_EQ(player.play(*parsed.command), std::nullopt) << line;
+      }
     }
     Lines shown;
     for (std::string& line : app.world.takeLines()) {
@@ -77,8 +79,8 @@ const ExclusionCase exclusionCases[] = {
      {"move -> seized", "move -> dropped", "move -> passed", "down left -> passed",
       "up left -> passed"}},
     {"ASwallowedPressKeepsItsDragsAndReleaseAfterTheSwitch",
-     {"key", "down left on mouse", "front com.valvesoftware.steam Steam",
-      "drag left 3 4 on mouse", "up left on mouse", "click left on mouse"},
+     {"key", "down left on mouse", "front com.valvesoftware.steam Steam", "drag left 3 4 on mouse",
+      "up left on mouse", "click left on mouse"},
      {"down left -> dropped", "drag left -> dropped", "up left -> dropped", "down left -> passed",
       "up left -> passed"},
      1},
@@ -110,8 +112,11 @@ const ExclusionCase exclusionCases[] = {
      2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Exclusion, ExclusionFilter, ::testing::ValuesIn(exclusionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string caseName(const ::testing::TestParamInfo<ExclusionCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExclusionFilter, ::testing::ValuesIn(exclusionCases), caseName);
 
 TEST_F(Exclusion, TheStoredMasterSwitchIsLeftAlone) {
   play({"front com.valvesoftware.steam Steam"});
@@ -148,9 +153,8 @@ TEST_F(Exclusion, TheDebugLogSaysWhenTheExclusionTurnsOnAndOff) {
             (Lines{"key", "seize Built-in Trackpad page=1 rc=0x0",
                    "seize Built-in Trackpad page=13 rc=0x0", "freeze at (720.0, 450.0)"}));
   EXPECT_EQ(exclusion, (Lines{"excluded com.valvesoftware.steam on", "release 2", "thaw",
-                              "excluded com.valvesoftware.steam off",
-                              "excluded org.kde.krita on", "excluded org.kde.krita off",
-                              "excluded com.valvesoftware.steam on",
+                              "excluded com.valvesoftware.steam off", "excluded org.kde.krita on",
+                              "excluded org.kde.krita off", "excluded com.valvesoftware.steam on",
                               "excluded com.valvesoftware.steam off"}));
 }
 
@@ -215,9 +219,8 @@ TEST(ExclusionSetting, AnotherProcessWriteIsSeenAtTheNextEvent) {
   app.world.takeLines();
   app.world.keyboard().key(0);
   app.world.mouse().click(sim::Button::left, 0);
-  EXPECT_EQ(app.world.takeLines(),
-            (Lines{"keydown -> passed", "keyup -> passed", "down left -> passed",
-                   "up left -> passed"}));
+  EXPECT_EQ(app.world.takeLines(), (Lines{"keydown -> passed", "keyup -> passed",
+                                          "down left -> passed", "up left -> passed"}));
 
   sim::SimSettingsStore(config, nullptr).setString("excludedApps", game);
   app.world.desktop.runDue();

@@ -51,8 +51,7 @@ TEST_F(SettingsListTest, AnythingButAnArrayOfStringsReadsAsTheEmptyList) {
   EXPECT_EQ(store.stringList("good"), Strings{"com.apple.finder"});
   // A list written by hand keeps its form in the file across a write of another key.
   store.setBool("other", true);
-  EXPECT_EQ(SimSettingsStore(dir.path(), nullptr).stringList("good"),
-            Strings{"com.apple.finder"});
+  EXPECT_EQ(SimSettingsStore(dir.path(), nullptr).stringList("good"), Strings{"com.apple.finder"});
 }
 
 TEST_F(SettingsListTest, ObserversHearOfTheirKeyOnTheMainQueueUntilTheyStop) {

@@ -20,7 +20,7 @@ key
 move 5 0
 down left on mouse
 front com.valvesoftware.steam Steam
-move 5 0
+drag left 5 0 on mouse
 up left on mouse
 click left on mouse
 front com.apple.finder Finder
