@@ -23,12 +23,15 @@ AppDelegate::AppDelegate(const AppDelegateServices& services)
 
 AppDelegate::~AppDelegate() {
   services_.loop->invalidate(retry_);
+  if (services_.front != nullptr) services_.front->observeActivation({});
+  services_.defaults->stopObserving(excludedAppsObserver_);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
   item_ = services_.statusBar->statusItemWithLength(squareStatusItemLength);
   menu_.setDelegate(this);
   item_->setMenu(&menu_);
+  watchFrontApplication();
   refreshIcon();
 
   // Read as the user defaults read a boolean, so `defaults write ... loginItemOffered YES`
@@ -61,6 +64,22 @@ void AppDelegate::retryTick(TimerId fired) {
   if (!g_.install()) return;
   services_.loop->invalidate(fired);
   refreshIcon();
+}
+
+// The guard stands aside while an excluded application is in front, and the icon says so: both
+// follow the front application and the list, whoever changes it.
+void AppDelegate::watchFrontApplication() {
+  if (services_.front != nullptr) {
+    g_.setFrontApplication(services_.front->frontApplication());
+    services_.front->observeActivation([this](const FrontApplication& application) {
+      g_.setFrontApplication(application);
+      refreshIcon();
+    });
+  }
+  excludedAppsObserver_ = services_.defaults->observe(Guard::excludedAppsKey, [this] {
+    g_.excludedAppsChanged();
+    refreshIcon();
+  });
 }
 
 }  // namespace touchmute

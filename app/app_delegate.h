@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "guard/front_application.h"
 #include "guard/main_loop.h"
+#include "guard/settings_store.h"
 #include "menu/menu.h"
 #include "menu/menu_services.h"
 
 namespace touchmute {
 
 class Guard;
-class SettingsStore;
 
 // The services the delegate uses besides the guard.
 struct AppDelegateServices {
@@ -26,6 +27,7 @@ struct AppDelegateServices {
   Application* application = nullptr;
   AccessibilityTrust* trust = nullptr;
   Bundle* bundle = nullptr;
+  FrontApplicationService* front = nullptr;
 };
 
 class AppDelegate final : public ApplicationDelegate, public MenuDelegate, public MenuTarget {
@@ -45,6 +47,7 @@ class AppDelegate final : public ApplicationDelegate, public MenuDelegate, publi
   void toggleScroll();
   void toggleCursor();
   void setWindow(const MenuItem& sender);
+  void toggleExcluded(const MenuItem& sender);
   void openAX();
 
   StatusItem* item() const { return item_.get(); }
@@ -57,6 +60,7 @@ class AppDelegate final : public ApplicationDelegate, public MenuDelegate, publi
   void refreshIcon();
   void start();
   void retryTick(TimerId fired);
+  void watchFrontApplication();
 
   std::unique_ptr<StatusItem> item_;
   TimerId retry_ = 0;
@@ -64,6 +68,7 @@ class AppDelegate final : public ApplicationDelegate, public MenuDelegate, publi
   const std::vector<std::int64_t> windows_;
   AppDelegateServices services_;
   Menu menu_;
+  SettingsObserverId excludedAppsObserver_ = 0;
 };
 
 }  // namespace touchmute

@@ -38,7 +38,7 @@ int touchmuteMain(const Platform& platform) {
   app = platform.application;
   delegate = new AppDelegate(AppDelegateServices{
       platform.loop, platform.defaults, platform.statusBar, platform.login, platform.workspace,
-      platform.application, platform.trust, platform.bundle});
+      platform.application, platform.trust, platform.bundle, platform.front});
   app->setDelegate(delegate);
   app->setActivationPolicy(activationPolicyAccessory);
   app->run();

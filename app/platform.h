@@ -19,6 +19,7 @@ class Application;
 class SignalServices;
 class AccessibilityTrust;
 class Bundle;
+class FrontApplicationService;
 
 struct Platform {
   EventServices* events = nullptr;
@@ -36,6 +37,7 @@ struct Platform {
   SignalServices* signals = nullptr;
   AccessibilityTrust* trust = nullptr;
   Bundle* bundle = nullptr;
+  FrontApplicationService* front = nullptr;
 };
 
 }  // namespace touchmute

@@ -55,6 +55,10 @@ BenchWorld::BenchWorld(bool freezeCursor)
 
   guard_.setWindowMs(windowMs);
   if (!freezeCursor) guard_.setBlockCursor(false);
+  // A user with an excluded game, working in another application: every decision reads the
+  // exclusion on its way, as it does in use.
+  guard_.setExcludedApps({excludedBundleId});
+  guard_.setFrontApplication(FrontApplication{frontBundleId, "Finder"});
   guard_.install();
   // The store's watch sees its own writes; let it reload now rather than inside a measurement.
   desktop_.runDue();
@@ -92,6 +96,9 @@ std::string BenchWorld::problem() {
     return "the typing window closed";
   }
   if (guard_.tap() == nullptr) return "the event tap is not installed";
+  if (guard_.frontExcluded() || !guard_.frontApplication()) {
+    return "the application in front is excluded or unknown";
+  }
   if (guard_.frozenAt().has_value() != freezeCursor_) {
     return freezeCursor_ ? "no cursor freeze is in force" : "a cursor freeze is in force";
   }

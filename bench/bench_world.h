@@ -1,8 +1,8 @@
 // One benchmark's world: a simulated desktop in virtual time, a guard over it with its tap
 // installed, the debug log bound to a flag path of its own that never exists (never the real
-// one), a typing window opened by
-// a key-down, and the events every decision benchmark hands to `Guard::handle`, built once.
-// The virtual clock stands still, so the window stays open for as long as the world lives.
+// one), an application in front that is not on the non-empty excluded list, a typing window
+// opened by a key-down, and the events every decision benchmark hands to `Guard::handle`, built
+// once. The virtual clock stands still, so the window stays open for as long as the world lives.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,8 @@ class BenchWorld final {
  public:
   // Far longer than any benchmark, although the clock never moves anyway.
   static constexpr std::int64_t windowMs = 3'600'000;
+  static constexpr const char* frontBundleId = "com.apple.finder";
+  static constexpr const char* excludedBundleId = "com.valvesoftware.steam";
 
   // With `freezeCursor`, the opening key-down also begins a cursor freeze; without it,
   // `blockCursor` is off and moves inside the window pass.

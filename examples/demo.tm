@@ -61,5 +61,20 @@ wait 750ms
 click left on mouse
 wait 500ms
 click left on mouse
+wait 2s
+
+# 7. A game. With the game in front, "Off While Using “Steam”" turns TouchMute off for it: the
+#    keys held for moving open no typing window, and clicks and the trackpad's aim all pass.
+#    The icon shows TouchMute paused until another application comes to the front.
+front com.valvesoftware.steam Steam
+choose Off While Using “Steam”
+icon
+key
+click left
+move 30 -5
+front com.apple.finder Finder
+icon
+key
+click left on mouse
 
 # The end of the script quits TouchMute, as choosing "Quit TouchMute" does.

@@ -26,6 +26,7 @@ TEXTS = ["", "500", "true", "yes", 'a "quoted" \\ text', "\udcff\udcfe", "\u00fc
 DELAYS = ["250 ms", "400 ms", "500 ms", "750 ms", "1 s", "1.5 s", "2 s", "3 s", "5 s", "7.5 s",
           "10 s"]
 LOGIN = ["enabled", "not-registered", "requires-approval", "not-found"]
+APPLICATIONS = ["com.apple.finder", "com.valvesoftware.steam", "org.kde.krita"]
 CHOICES = {
     "Ignore Clicks While Typing": 0,
     "Also Ignore Scrolling & Gestures": 1,
@@ -105,8 +106,25 @@ class Encoder:
             return bytes([0x80]) + struct.pack(">H", ms)
         return bytes([0xF0]) + struct.pack(">I", nanos)
 
+    def exclusion(self, words):
+        kind = {"-array": 0, "-int": 1, "-string": 2}.get(words[3] if len(words) > 3 else "", 3)
+        if words[1] == "delete":
+            kind = 3
+        which = 0x40 | kind << 3
+        if kind == 1:
+            assert words[4] in ("0", "1"), "excludedApps -int takes 0 or 1"
+            which |= int(words[4])
+        self.out += bytes([36, which])
+        if kind == 0:
+            self.out.append(sum(1 << APPLICATIONS.index(w) for w in set(words[4:])))
+        elif kind == 2:
+            self.out.append(APPLICATIONS.index(words[4]))
+
     def defaults(self, words):
         key = words[2]
+        if key == "excludedApps":
+            self.exclusion(words)
+            return
         kind = {"-bool": 0, "-int": 1, "-string": 2}.get(words[3] if len(words) > 3 else "", 3)
         if words[1] == "delete":
             kind = 3
@@ -183,6 +201,8 @@ class Encoder:
             title, _, item = line[len("choose "):].partition(" > ")
             if item:
                 self.out += bytes([32, 3, DELAYS.index(item)])
+            elif title.startswith("Off While Using"):
+                self.out += bytes([32, 0x40])  # names the application in front
             else:
                 self.out += bytes([32, CHOICES[title]])
         elif line in PERMISSIONS:
@@ -191,6 +211,8 @@ class Encoder:
             self.out += bytes([35, TAP[line]])
         elif verb == "defaults":
             self.defaults(words)
+        elif verb == "front":
+            self.out += bytes([39, 0x80 | APPLICATIONS.index(words[1])])
         elif line == "signal usr1":
             self.out.append(37)
         elif verb == "login":

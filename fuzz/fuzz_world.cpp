@@ -42,7 +42,7 @@ AppDelegateServices appServices(sim::SimDesktop& desktop) {
   const Platform platform = desktop.platform();
   return AppDelegateServices{platform.loop,  platform.defaults,  platform.statusBar,
                              platform.login, platform.workspace, platform.application,
-                             platform.trust, platform.bundle};
+                             platform.trust, platform.bundle,    platform.front};
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ void InvariantChecker::onLine(std::string_view line) {
   if (arrow == std::string_view::npos) return;
   const std::string_view event = line.substr(0, arrow);
   const std::string_view verdict = line.substr(arrow + 4);
+  if (verdict == "dropped" && world_.guard.frontExcluded()) onDroppedWhileExcluded(event);
   if (event == "keydown") {
     if (verdict == "dropped") breach("a key-down was dropped");
     if (verdict == "passed") onKeyDown(posted);
@@ -114,6 +115,22 @@ void InvariantChecker::onButtonLine(bool press, std::string_view name, std::stri
   releaseOwed_.at(button) = false;
 }
 
+// While an excluded application is in front the guard stands aside: only the drags and the
+// release of a press it swallowed before may still be dropped.
+void InvariantChecker::onDroppedWhileExcluded(std::string_view event) {
+  const bool release = event.starts_with("up ");
+  const bool drag = event.starts_with("drag ");
+  if (release || drag) {
+    const auto parsed = sim::parseButton(event.substr(release ? 3 : 5));
+    if (parsed) {
+      const int button = buttonIndex(*parsed);
+      if (release && releaseOwed_.at(button)) return;
+      if (drag && world_.guard.swallowedButtons().contains(button)) return;
+    }
+  }
+  breach("\"" + std::string(event) + "\" was dropped while an excluded application is in front");
+}
+
 void InvariantChecker::onKeyDown(bool posted) {
   const EventFlags flags =
       !posted && step_ != nullptr && step_->kind == Step::Kind::key ? step_->mods : 0;
@@ -121,6 +138,10 @@ void InvariantChecker::onKeyDown(bool posted) {
   if (!seen || (flags & (event_flag::control | event_flag::command)) != 0) return;
   const std::uint64_t now = world_.desktop.clock().uptimeNanos();
   Guard& guard = world_.guard;
+  if (guard.frontExcluded()) {
+    if (guard.frozenAt()) breach("a key-down in an excluded application left a freeze in force");
+    return;
+  }
   if (guard.lastKey() != now) breach("a qualifying key-down did not open the typing window");
   if (!guard.enabled() || !guard.blockCursor()) return;
   if (guard.frozenAt()) {
@@ -159,6 +180,7 @@ std::uint32_t InvariantChecker::abstractState() const {
   add(desktop.loop().mode() == sim::RunLoopMode::eventTracking);
   add(guard.enabled());
   add(guard.blockCursor());
+  add(guard.frontExcluded());
   return state;
 }
 
@@ -220,7 +242,11 @@ void InvariantChecker::checkFreeze() {
   if (frozen && !wasFrozen_ && !keyFrozeInStep_) {
     breach("a freeze began without a qualifying key-down");
   }
-  if (!frozen && wasFrozen_ && !unfreezeChosen() && thawDue_ &&
+  if (frozen && world_.guard.frontExcluded()) {
+    breach("a freeze is in force while an excluded application is in front");
+  }
+  // An excluded application coming to the front ends the freeze at once.
+  if (!frozen && wasFrozen_ && !unfreezeChosen() && !world_.guard.frontExcluded() && thawDue_ &&
       now < *thawDue_ - std::min(*thawDue_, thawTolerance)) {
     breach("the freeze ended " + durationText(*thawDue_ - now) + " before its time");
   }

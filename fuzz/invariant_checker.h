@@ -42,12 +42,14 @@ class InvariantChecker final {
   // Checks every invariant now; aborts on a breach.
   void check();
   // The state of the program and the world in a few bits: swallowed and held buttons, the
-  // window, the freeze and the seize, the tap, the menu, the two switches that matter most.
+  // window, the freeze and the seize, the tap, the menu, the two switches that matter most, and
+  // whether an excluded application is in front.
   std::uint32_t abstractState() const;
 
  private:
   void onButtonLine(bool press, std::string_view name, std::string_view verdict);
   void onKeyDown(bool posted);
+  void onDroppedWhileExcluded(std::string_view event);
   void checkButtons();
   void checkCounters();
   void checkFreeze();

@@ -107,6 +107,13 @@ std::string commandText(const Step& step) {
       return "defaults write " + step.title + " -string " + step.item;
     case Kind::defaultsDelete:
       return "defaults delete " + step.title;
+    case Kind::defaultsWriteArray: {
+      std::string text = "defaults write " + step.title + " -array";
+      for (const std::string& word : step.list) text += " " + word;
+      return text;
+    }
+    case Kind::front:
+      return "front " + step.title + " " + step.item;
     case Kind::selfTest:
       return "signal usr1";
     case Kind::loginSet:

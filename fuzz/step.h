@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/hands.h"
 #include "guard/event_services.h"
@@ -36,6 +37,8 @@ struct Step {
     defaultsWriteInteger,
     defaultsWriteString,
     defaultsDelete,
+    defaultsWriteArray,
+    front,
     selfTest,
     loginSet,
     loginFail,
@@ -50,8 +53,10 @@ struct Step {
   double dy = 0.0;
   sim::GestureKind gesture = sim::GestureKind::rotate;
   std::uint64_t nanos = 0;
-  std::string title;  // choose: the top-level item; defaults: the key
-  std::string item;   // choose: the submenu item, if any; defaults write -string: the text
+  std::string title;  // choose: the top-level item; defaults: the key; front: the bundle id
+  std::string item;   // choose: the submenu item, if any; defaults write -string: the text;
+                      // front: the application's name
+  std::vector<std::string> list;  // defaults write -array: the words
   // tap disable: by time-out (else by user input); tap refuse, login fail, debug flag: on;
   // defaults write -bool: the value.
   bool on = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "diag/debug_log.h"
@@ -63,6 +64,16 @@ constexpr std::array<std::string_view, 8> texts{
 
 constexpr std::array<std::string_view, 11> delayTitles{
     "250 ms", "400 ms", "500 ms", "750 ms", "1 s", "1.5 s", "2 s", "3 s", "5 s", "7.5 s", "10 s"};
+
+// The applications the fuzzed user works in: Finder, in front at start, a game and a drawing
+// tool; any of them may be on the excluded list.
+struct KnownApplication {
+  std::string_view bundleId;
+  std::string_view name;
+};
+constexpr std::array<KnownApplication, 3> applications{{{"com.apple.finder", "Finder"},
+                                                        {"com.valvesoftware.steam", "Steam"},
+                                                        {"org.kde.krita", "Krita"}}};
 
 constexpr std::array<LoginItemStatus, 4> loginStatuses{
     LoginItemStatus::enabled, LoginItemStatus::notRegistered, LoginItemStatus::requiresApproval,
@@ -200,8 +211,16 @@ class Decoder final {
         step.loginStatus = loginStatuses[which % loginStatuses.size()];
       }
     } else {
-      step.kind = Step::Kind::debugFlag;
-      step.on = (in_.byte() & 1) != 0;
+      const std::uint8_t which = in_.byte();
+      if ((which & 0x80) != 0) {
+        step.kind = Step::Kind::front;
+        front_ = (which & 3) % applications.size();
+        step.title = applications[front_].bundleId;
+        step.item = applications[front_].name;
+      } else {
+        step.kind = Step::Kind::debugFlag;
+        step.on = (which & 1) != 0;
+      }
     }
     return step;
   }
@@ -258,6 +277,11 @@ class Decoder final {
       step.title = "Quit TouchMute";
       return;
     }
+    if ((which & 0x40) != 0) {
+      // The exclusion item names the application in front when the menu is filled.
+      step.title = "Off While Using \u201C" + std::string(applications[front_].name) + "\u201D";
+      return;
+    }
     switch (which % 8) {
       case 0:
         step.title = "Ignore Clicks While Typing";
@@ -285,9 +309,11 @@ class Decoder final {
     }
   }
 
-  // Another process writes the store: right and wrong types, windows out of range.
+  // Another process writes the store: right and wrong types, windows out of range, lists of
+  // excluded applications.
   void decodeDefaults(Step& step) {
     const std::uint8_t which = in_.byte();
+    if ((which & 0x40) != 0) return decodeExclusionWrite(step, which);
     step.title = defaultsKeys[which % defaultsKeys.size()];
     switch ((which >> 3) & 3) {
       case 0:
@@ -316,9 +342,36 @@ class Decoder final {
     }
   }
 
+  // `excludedApps`: a list of some of the applications, or a value of another type.
+  void decodeExclusionWrite(Step& step, std::uint8_t which) {
+    step.title = "excludedApps";
+    switch ((which >> 3) & 3) {
+      case 0: {
+        step.kind = Step::Kind::defaultsWriteArray;
+        const std::uint8_t chosen = in_.byte();
+        for (std::size_t i = 0; i < applications.size(); ++i) {
+          if ((chosen & (1u << i)) != 0) step.list.emplace_back(applications[i].bundleId);
+        }
+        break;
+      }
+      case 1:
+        step.kind = Step::Kind::defaultsWriteInteger;
+        step.integer = which & 1;
+        break;
+      case 2:
+        step.kind = Step::Kind::defaultsWriteString;
+        step.item = applications[in_.byte() % applications.size()].bundleId;
+        break;
+      default:
+        step.kind = Step::Kind::defaultsDelete;
+        break;
+    }
+  }
+
   ByteReader in_;
   Hands hands_;
   bool withMods_ = false;
+  std::size_t front_ = 0;  // which of `applications` the steps so far left in front
 };
 
 }  // namespace

@@ -85,7 +85,11 @@ void StepPlayer::perform(const Step& step) {
     case Kind::defaultsWriteInteger:
     case Kind::defaultsWriteString:
     case Kind::defaultsDelete:
+    case Kind::defaultsWriteArray:
       writeDefaults(step);
+      break;
+    case Kind::front:
+      desktop.front().bringToFront(step.title, step.item);
       break;
     case Kind::selfTest:
       // What the signal source does with a SIGUSR1: the self-test as a main-queue block.
@@ -134,6 +138,9 @@ void StepPlayer::writeDefaults(const Step& step) {
       break;
     case Step::Kind::defaultsWriteString:
       other.setString(step.title, step.item);
+      break;
+    case Step::Kind::defaultsWriteArray:
+      other.setStringList(step.title, step.list);
       break;
     default:
       other.remove(step.title);

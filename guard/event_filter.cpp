@@ -27,6 +27,8 @@ Event* Guard::handle(EventType type, Event* event) {
 
   if (type == event_type::keyDown) {
     if ((events_.flags(event) & shortcutMods) != 0) return event;
+    // Keys typed into an excluded application open no window and begin no freeze.
+    if (frontExcluded_) return event;
     lastKey_ = uptime_.uptimeNanos();
     debugLog("key");
     if (enabled() && blockCursor() && tap_ != nullptr) freeze();
@@ -41,7 +43,7 @@ Event* Guard::handle(EventType type, Event* event) {
   }
 
   const bool press = clickDowns.contains(type);
-  if (lastKey_ != 0 && enabled() && windowOpen()) {
+  if (lastKey_ != 0 && !frontExcluded_ && enabled() && windowOpen()) {
     if (type == event_type::mouseMoved) return holdMove(event);
     if ((events_.flags(event) & userMods) == 0) {
       if (press) {

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "guard/button_set.h"
 #include "guard/event_classes.h"
 #include "guard/event_services.h"
+#include "guard/front_application.h"
 #include "guard/guard_services.h"
 #include "guard/main_loop.h"
 #include "seizer/trackpad_seizer.h"
@@ -40,6 +43,19 @@ class Guard final {
   void setBlockScroll(bool value);
   bool blockCursor() const;
   void setBlockCursor(bool value);  // false also ends a freeze
+  // Bundle identifiers of the applications in front of which the guard stands aside.
+  static constexpr std::string_view excludedAppsKey = "excludedApps";
+  std::vector<std::string> excludedApps() const;
+  void setExcludedApps(const std::vector<std::string>& bundleIds);  // takes effect at once
+
+  // The application in front, as last told; nothing while none is known.
+  const std::optional<FrontApplication>& frontApplication() const { return front_; }
+  void setFrontApplication(std::optional<FrontApplication> application);
+  // Reads `excludedApps` again, after a writer other than `setExcludedApps` changed it.
+  void excludedAppsChanged() { updateExclusion(); }
+  // Whether the application in front is excluded: the guard then acts as if `enabled` were
+  // off, without touching it.
+  bool frontExcluded() const { return frontExcluded_; }
 
   std::int64_t blockedCount() const { return blockedCount_; }
   void setBlockedCount(std::int64_t value) { blockedCount_ = value; }
@@ -77,6 +93,7 @@ class Guard final {
   void traceEvent(EventType type, Event* event);
   bool readSwitch(std::string_view key) const;
   EventTap* createTap(std::uint32_t location);
+  void updateExclusion();
 
   TrackpadSeizer seizer_;
   EventServices& events_;
@@ -91,6 +108,10 @@ class Guard final {
   std::uint64_t lastKey_ = 0;
   ButtonSet swallowedButtons_;
   EventTap* tap_ = nullptr;
+  std::optional<FrontApplication> front_;
+  // Kept apart from the list, so each event pays one read of it and never a lookup.
+  bool frontExcluded_ = false;
+  std::string excludedInFront_;  // the bundle identifier, while `frontExcluded_`
 };
 
 // Lets a test stand its own guard in for `Guard::shared()` while it lives.

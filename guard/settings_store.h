@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace touchmute {
 
@@ -32,6 +35,9 @@ constexpr bool storedBoolean(const StoredValue& stored, bool fallback) {
   }
 }
 
+// Names one observer of a key; 0 names none.
+using SettingsObserverId = std::uint64_t;
+
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
@@ -43,6 +49,16 @@ class SettingsStore {
   virtual bool boolForKey(std::string_view key) = 0;
   virtual void setBool(std::string_view key, bool value) = 0;
   virtual void setInteger(std::string_view key, std::int64_t value) = 0;
+
+  // A stored list of strings; empty when the key is absent or holds anything else (a list
+  // with one item that is not a string included).
+  virtual std::vector<std::string> stringList(std::string_view key) = 0;
+  virtual void setStringList(std::string_view key, const std::vector<std::string>& list) = 0;
+
+  // `changed` runs on the main queue after the key was written or removed, by this process or
+  // another, until `stopObserving`.
+  virtual SettingsObserverId observe(std::string_view key, std::function<void()> changed) = 0;
+  virtual void stopObserving(SettingsObserverId observer) = 0;
 };
 
 }  // namespace touchmute

@@ -18,6 +18,7 @@ enum class MenuAction : std::uint8_t {
   toggleCursor,
   setWindow,
   toggleLogin,
+  toggleExcluded,
   terminate,  // the application object's own quit action
 };
 
@@ -48,6 +49,9 @@ struct MenuItem {
   bool enabled = true;
   MenuTarget* target = nullptr;
   std::shared_ptr<Menu> submenu;
+  // The application the item names (toggleExcluded): it keeps naming that one while the menu
+  // stays open, whichever comes to the front meanwhile.
+  std::string bundleId;
 };
 
 class Menu {

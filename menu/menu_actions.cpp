@@ -1,5 +1,7 @@
-// The six actions of the status menu. Each changes one thing and returns; the menu shows the
+// The seven actions of the status menu. Each changes one thing and returns; the menu shows the
 // new state the next time it opens.
+#include <algorithm>
+
 #include "app/app_delegate.h"
 #include "guard/guard.h"
 #include "menu/menu_services.h"
@@ -21,6 +23,8 @@ void AppDelegate::perform(MenuAction action, const MenuItem& sender) {
       return setWindow(sender);
     case MenuAction::toggleLogin:
       return toggleLogin();
+    case MenuAction::toggleExcluded:
+      return toggleExcluded(sender);
     case MenuAction::none:
     case MenuAction::terminate:
       return;
@@ -52,6 +56,20 @@ void AppDelegate::toggleLogin() {
   } else {
     login.registerApp();
   }
+}
+
+// Adds the application the item names to the excluded list, or takes it out.
+void AppDelegate::toggleExcluded(const MenuItem& sender) {
+  if (sender.bundleId.empty()) return;
+  std::vector<std::string> apps = g_.excludedApps();
+  const auto kept = std::remove(apps.begin(), apps.end(), sender.bundleId);
+  if (kept == apps.end()) {
+    apps.push_back(sender.bundleId);
+  } else {
+    apps.erase(kept, apps.end());
+  }
+  g_.setExcludedApps(apps);
+  refreshIcon();
 }
 
 void AppDelegate::openAX() {

@@ -6,7 +6,8 @@ namespace touchmute {
 
 std::string_view statusIconName(const Guard& guard) {
   if (guard.tap() == nullptr) return iconMissingPermission;
-  return guard.enabled() ? iconGuarding : iconPaused;
+  // An excluded application in front pauses the guard as the master switch does.
+  return guard.enabled() && !guard.frontExcluded() ? iconGuarding : iconPaused;
 }
 
 }  // namespace touchmute

@@ -1,4 +1,5 @@
-// Which image the status item shows: the guard without its tap, guarding, or paused.
+// Which image the status item shows: the guard without its tap, guarding, or paused (by the
+// master switch, or while an excluded application is in front).
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "menu/status_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +26,13 @@ std::string delayTitle(std::int64_t milliseconds) {
   return title + " s";
 }
 
+std::string excludeTitle(std::string_view name) {
+  std::string title = "Off While Using \u201C";
+  title += name;
+  title += "\u201D";
+  return title;
+}
+
 void fillStatusMenu(Menu& menu, Guard& guard, LoginItemStatus loginStatus,
                     const std::vector<std::int64_t>& windows, MenuTarget& target) {
   menu.removeAllItems();
@@ -46,6 +54,12 @@ void fillStatusMenu(Menu& menu, Guard& guard, LoginItemStatus loginStatus,
 
   menu.addItem("Also Freeze Cursor", MenuAction::toggleCursor, "").on = guard.blockCursor();
   menu.setSubmenu(delays, menu.addItem("Delay After Typing", MenuAction::none, ""));
+  if (const std::optional<FrontApplication>& front = guard.frontApplication()) {
+    MenuItem& exclude = menu.addItem(excludeTitle(front->name), MenuAction::toggleExcluded, "");
+    const std::vector<std::string> excluded = guard.excludedApps();
+    exclude.on = std::find(excluded.begin(), excluded.end(), front->bundleId) != excluded.end();
+    exclude.bundleId = front->bundleId;
+  }
   menu.addSeparator();
   menu.addItem("Clicks blocked since launch: " + std::to_string(guard.blockedCount()),
                MenuAction::none, "")

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/menu.h"
@@ -17,6 +18,9 @@ inline constexpr const char* accessibilitySettingsLink =
 
 // "250 ms", "1 s", "1.5 s": how a typing-window length is titled in the delay submenu.
 std::string delayTitle(std::int64_t milliseconds);
+
+// "Off While Using “NAME”": the item that excludes the application in front.
+std::string excludeTitle(std::string_view name);
 
 // Empties `menu` and fills it; `target` receives every action but Quit.
 void fillStatusMenu(Menu& menu, Guard& guard, LoginItemStatus loginStatus,

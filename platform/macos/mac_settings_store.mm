@@ -3,10 +3,96 @@
 #import <Foundation/Foundation.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/macos/key_string.h"
+#include "platform/macos/ns_string.h"
+
+// Observes one key of the standard user defaults while it lives (or until `stop`). Key-value
+// observing reports a change on the thread that made it, and another process's change on a
+// thread of its own choosing, so the observer is told on the main queue, where the guard lives.
+@interface TMDefaultsKeyObserver : NSObject
+- (instancetype)initWithKey:(NSString*)key
+                    changed:(const std::function<void()>&)changed NS_DESIGNATED_INITIALIZER;
+- (instancetype)init NS_UNAVAILABLE;
+- (void)stop;
+@end
+
+namespace {
+
+// Tells this file's observations apart from any a superclass registered.
+void* const observationContext = const_cast<void**>(&observationContext);
+
+}  // namespace
+
+@implementation TMDefaultsKeyObserver {
+  NSString* _key;
+  std::function<void()> _changed;
+  BOOL _observing;
+}
+
+- (instancetype)initWithKey:(NSString*)key changed:(const std::function<void()>&)changed {
+  self = [super init];
+  if (self != nil) {
+    _key = [key copy];
+    _changed = changed;
+    [NSUserDefaults.standardUserDefaults addObserver:self
+                                          forKeyPath:_key
+                                             options:0
+                                             context:observationContext];
+    _observing = YES;
+  }
+  return self;
+}
+
+- (void)observeValueForKeyPath:(NSString*)keyPath
+                      ofObject:(id)object
+                        change:(NSDictionary<NSKeyValueChangeKey, id>*)change
+                       context:(void*)context {
+  if (context != observationContext) {
+    [super observeValueForKeyPath:keyPath ofObject:object change:change context:context];
+    return;
+  }
+  // Weak: an observer stopped and gone before the block runs is not told.
+  __weak TMDefaultsKeyObserver* weakSelf = self;
+  dispatch_async(dispatch_get_main_queue(), ^{
+    [weakSelf tell];
+  });
+}
+
+- (void)tell {
+  if (!_observing || !_changed) return;
+  const std::function<void()> changed = _changed;  // it may stop the observing
+  changed();
+}
+
+- (void)stop {
+  if (!_observing) return;
+  _observing = NO;
+  [NSUserDefaults.standardUserDefaults removeObserver:self
+                                           forKeyPath:_key
+                                              context:observationContext];
+}
+
+- (void)dealloc {
+  [self stop];
+}
+
+@end
 
 namespace touchmute::macos {
+
+struct MacSettingsStore::Observers {
+  std::map<SettingsObserverId, TMDefaultsKeyObserver*> byId;
+  SettingsObserverId next = 1;
+};
+
+MacSettingsStore::MacSettingsStore() : observers_(std::make_unique<Observers>()) {}
+
+MacSettingsStore::~MacSettingsStore() {
+  for (auto& [id, observer] : observers_->byId) [observer stop];
+}
 
 namespace {
 
@@ -71,6 +157,45 @@ void MacSettingsStore::setInteger(std::string_view key, std::int64_t value) {
   if (name.get() == nullptr) return;
   [NSUserDefaults.standardUserDefaults setInteger:static_cast<NSInteger>(value)
                                            forKey:(__bridge NSString*)name.get()];
+}
+
+// stringArrayForKey: gives nil when the key is absent, holds no array, or holds an array with
+// an item that is not a string: each reads as the empty list.
+std::vector<std::string> MacSettingsStore::stringList(std::string_view key) {
+  std::vector<std::string> list;
+  const KeyString name(key);
+  if (name.get() == nullptr) return list;
+  NSArray<NSString*>* strings =
+      [NSUserDefaults.standardUserDefaults stringArrayForKey:(__bridge NSString*)name.get()];
+  for (NSString* string in strings) {
+    const char* text = string.UTF8String;
+    list.emplace_back(text != nullptr ? text : "");
+  }
+  return list;
+}
+
+void MacSettingsStore::setStringList(std::string_view key, const std::vector<std::string>& list) {
+  const KeyString name(key);
+  if (name.get() == nullptr) return;
+  NSMutableArray<NSString*>* strings = [NSMutableArray arrayWithCapacity:list.size()];
+  for (const std::string& text : list) [strings addObject:toNSString(text)];
+  [NSUserDefaults.standardUserDefaults setObject:strings forKey:(__bridge NSString*)name.get()];
+}
+
+SettingsObserverId MacSettingsStore::observe(std::string_view key, std::function<void()> changed) {
+  const KeyString name(key);
+  if (name.get() == nullptr) return 0;
+  const SettingsObserverId id = observers_->next++;
+  observers_->byId[id] = [[TMDefaultsKeyObserver alloc] initWithKey:(__bridge NSString*)name.get()
+                                                            changed:changed];
+  return id;
+}
+
+void MacSettingsStore::stopObserving(SettingsObserverId observer) {
+  const auto found = observers_->byId.find(observer);
+  if (found == observers_->byId.end()) return;
+  [found->second stop];
+  observers_->byId.erase(found);
 }
 
 }  // namespace touchmute::macos

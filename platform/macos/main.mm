@@ -8,6 +8,7 @@
 #include "platform/macos/mac_application.h"
 #include "platform/macos/mac_bundle.h"
 #include "platform/macos/mac_event_services.h"
+#include "platform/macos/mac_front_application.h"
 #include "platform/macos/mac_hid_services.h"
 #include "platform/macos/mac_login_item_service.h"
 #include "platform/macos/mac_main_loop.h"
@@ -40,6 +41,7 @@ struct MacServices {
   touchmute::macos::MacSignalServices signals;
   touchmute::macos::MacAccessibilityTrust trust;
   touchmute::macos::MacBundle bundle;
+  touchmute::macos::MacFrontApplication front;
 };
 
 touchmute::Platform platformOf(MacServices& services) {
@@ -59,6 +61,7 @@ touchmute::Platform platformOf(MacServices& services) {
   platform.signals = &services.signals;
   platform.trust = &services.trust;
   platform.bundle = &services.bundle;
+  platform.front = &services.front;
   return platform;
 }
 

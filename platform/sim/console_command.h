@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guard/event_services.h"
 #include "menu/menu_services.h"
@@ -42,6 +43,7 @@ enum class CommandKind : std::uint8_t {
   defaultsRead,          // key (empty: every key)
   defaultsWrite,         // key, value
   defaultsDelete,        // key
+  front,                 // bundleId, name
   quit,                  //
 };
 
@@ -49,11 +51,12 @@ enum class PointerDevice : std::uint8_t { trackpad, mouse };
 
 // A value `defaults write` stores.
 struct DefaultsValue {
-  enum class Type : std::uint8_t { boolean, integer, text };
+  enum class Type : std::uint8_t { boolean, integer, text, list };
   Type type = Type::boolean;
   bool boolean = false;
   std::int64_t integer = 0;
   std::string text;
+  std::vector<std::string> list;
 };
 
 struct Command {
@@ -72,6 +75,8 @@ struct Command {
   std::optional<std::string> item;  // the submenu item of `choose TITLE > ITEM`
   std::string key;
   DefaultsValue value;
+  std::string bundleId;
+  std::string name;
 };
 
 }  // namespace touchmute::sim

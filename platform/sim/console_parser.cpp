@@ -243,7 +243,7 @@ Error parseDefaultsWrite(const LineWords& words, Command& command) {
   command.kind = CommandKind::defaultsWrite;
   if (words.size() < 3) return std::string("missing KEY after \"write\"");
   command.key = words[2];
-  if (words.size() < 4) return std::string("missing type (-bool, -int or -string)");
+  if (words.size() < 4) return std::string("missing type (-bool, -int, -string or -array)");
   const std::string_view type = words[3];
   DefaultsValue& value = command.value;
   if (type == "-string") {
@@ -272,7 +272,24 @@ Error parseDefaultsWrite(const LineWords& words, Command& command) {
     value.integer = *number.value;
     return expectEnd(words, 5);
   }
-  return "unknown type " + quotedWord(type) + " (-bool, -int or -string)";
+  if (type == "-array") {
+    value.type = DefaultsValue::Type::list;
+    for (std::size_t i = 4; i < words.size(); ++i) value.list.emplace_back(words[i]);
+    return std::nullopt;
+  }
+  return "unknown type " + quotedWord(type) + " (-bool, -int, -string or -array)";
+}
+
+// BUNDLE-ID NAME: the name is the remaining words joined by single spaces.
+Error parseFront(const LineWords& words, Command& command) {
+  if (words.size() < 2) return std::string("missing BUNDLE-ID after \"front\"");
+  if (words.size() < 3) return std::string("missing NAME after the bundle identifier");
+  command.bundleId = words[1];
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    if (!command.name.empty()) command.name += ' ';
+    command.name += words[i];
+  }
+  return std::nullopt;
 }
 
 Error parseDefaults(const LineWords& words, Command& command) {
@@ -297,7 +314,7 @@ struct CommandWord {
   Parse parse;
 };
 
-constexpr std::array<CommandWord, 22> commandWords{{
+constexpr std::array<CommandWord, 23> commandWords{{
     {"key", CommandKind::key, parseKey},
     {"down", CommandKind::down, parsePress},
     {"up", CommandKind::up, parsePress},
@@ -319,6 +336,7 @@ constexpr std::array<CommandWord, 22> commandWords{{
     {"tap", CommandKind::tapDisable, parseTap},
     {"login", CommandKind::login, parseLogin},
     {"defaults", CommandKind::defaultsRead, parseDefaults},
+    {"front", CommandKind::front, parseFront},
     {"quit", CommandKind::quit, parseNothingMore},
 }};
 

@@ -22,6 +22,16 @@ std::string quotedValue(std::string_view text) {
   return out;
 }
 
+std::string quotedList(const std::vector<std::string>& strings) {
+  std::string out = "(";
+  for (const std::string& text : strings) {
+    if (out.size() > 1) out += ", ";
+    out += quotedValue(text);
+  }
+  out += ')';
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> ConsolePlayer::play(const Command& command) {
@@ -178,6 +188,9 @@ void ConsolePlayer::playSystem(const Command& command) {
     case CommandKind::loginFail:
       desktop_.login().setFailing(command.on);
       break;
+    case CommandKind::front:
+      desktop_.front().bringToFront(command.bundleId, command.name);
+      break;
     default:
       break;
   }
@@ -204,6 +217,9 @@ void ConsolePlayer::playDefaults(const Command& command) {
           break;
         case DefaultsValue::Type::text:
           store.setString(command.key, command.value.text);
+          break;
+        case DefaultsValue::Type::list:
+          store.setStringList(command.key, command.value.list);
           break;
       }
       break;
@@ -232,7 +248,8 @@ void ConsolePlayer::printDefault(const std::string& key, const StoredEntry& entr
       break;
     case StoredValue::Kind::other:
     case StoredValue::Kind::absent:
-      value = entry.text;  // as stored: an array or an object another program wrote
+      // A list of strings as ("a", "b"); any other array or object as another program stored it.
+      value = entry.strings ? quotedList(*entry.strings) : entry.text;
       break;
   }
   desktop_.output().line("defaults " + key + " = " + value);

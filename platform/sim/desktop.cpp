@@ -25,7 +25,8 @@ SimDesktop::SimDesktop(Options options)
       signals_(loop_),
       selfTestServices_(accessibility_),
       application_(loop_, output_),
-      menus_(statusBar_, loop_, application_, output_) {
+      menus_(statusBar_, loop_, application_, output_),
+      front_(loop_) {
   events_.setTapRefuse(options.tapRefuse);
   events_.setTapRefuseHid(options.tapRefuseHid);
 }
@@ -52,6 +53,7 @@ Platform SimDesktop::platform() {
   platform.signals = &signals_;
   platform.trust = &accessibility_;
   platform.bundle = &bundle_;
+  platform.front = &front_;
   return platform;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sim/bundle.h"
 #include "platform/sim/clock.h"
 #include "platform/sim/event_system.h"
+#include "platform/sim/front_application.h"
 #include "platform/sim/hid_system.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/login_items.h"
@@ -44,6 +45,7 @@ namespace touchmute::sim {
 //   tap refuse hid                  events().setTapRefuseHid(true)
 //   tap disable timeout/user        events().disableTaps(...)
 //   login set STATUS / fail on|off  login().setStatus(...) / setFailing(...)
+//   front BUNDLE-ID NAME            front().bringToFront(...)
 class SimDesktop final {
  public:
   struct Options {
@@ -98,6 +100,7 @@ class SimDesktop final {
   SimStatusBar& statusBar() { return statusBar_; }
   SimApplication& application() { return application_; }
   SimMenuHost& menus() { return menus_; }
+  SimFrontApplication& front() { return front_; }
 
  private:
   // Declared in the order they depend on one another; the run loop outlives everything that
@@ -123,6 +126,7 @@ class SimDesktop final {
   SimStatusBar statusBar_;
   SimApplication application_;
   SimMenuHost menus_;
+  SimFrontApplication front_;
 };
 
 }  // namespace touchmute::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -44,8 +45,22 @@ StoredEntry entryFromJson(const Json& json) {
   } else {
     value.kind = StoredValue::Kind::other;
     entry.text = json.dump();
+    if (json.is_array() &&
+        std::all_of(json.begin(), json.end(), [](const Json& item) { return item.is_string(); })) {
+      entry.strings = json.get<std::vector<std::string>>();
+    }
   }
   return entry;
+}
+
+// The content is all there is to compare: the text of an array or object is its JSON form.
+bool sameEntry(const std::optional<StoredEntry>& a, const std::optional<StoredEntry>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->value.kind == b->value.kind && a->value.boolean == b->value.boolean &&
+         a->value.integer == b->value.integer &&
+         (a->value.real == b->value.real ||
+          (std::isnan(a->value.real) && std::isnan(b->value.real))) &&
+         a->text == b->text;
 }
 
 Json jsonFromEntry(const StoredEntry& entry) {
@@ -117,54 +132,116 @@ std::vector<std::pair<std::string, StoredEntry>> SimSettingsStore::entries() con
 }
 
 void SimSettingsStore::setBool(std::string_view key, bool value) {
-  update([&](Entries& entries) {
-    StoredEntry entry;
-    entry.value.kind = StoredValue::Kind::boolean;
-    entry.value.boolean = value;
-    entries.insert_or_assign(std::string(key), std::move(entry));
-  });
+  StoredEntry entry;
+  entry.value.kind = StoredValue::Kind::boolean;
+  entry.value.boolean = value;
+  store(key, std::move(entry));
 }
 
 void SimSettingsStore::setInteger(std::string_view key, std::int64_t value) {
-  update([&](Entries& entries) {
-    StoredEntry entry;
-    entry.value.kind = StoredValue::Kind::integer;
-    entry.value.integer = value;
-    entries.insert_or_assign(std::string(key), std::move(entry));
-  });
+  StoredEntry entry;
+  entry.value.kind = StoredValue::Kind::integer;
+  entry.value.integer = value;
+  store(key, std::move(entry));
 }
 
 void SimSettingsStore::setString(std::string_view key, std::string_view text) {
-  update([&](Entries& entries) {
-    StoredEntry entry;
-    entry.value.kind = StoredValue::Kind::text;
-    entry.text = text;
-    entries.insert_or_assign(std::string(key), std::move(entry));
-  });
+  StoredEntry entry;
+  entry.value.kind = StoredValue::Kind::text;
+  entry.text = text;
+  store(key, std::move(entry));
+}
+
+void SimSettingsStore::setStringList(std::string_view key, const std::vector<std::string>& list) {
+  store(key, entryFromJson(Json(list)));
+}
+
+std::vector<std::string> SimSettingsStore::stringList(std::string_view key) {
+  const auto found = entries_.find(key);
+  if (found == entries_.end() || !found->second.strings) return {};
+  return *found->second.strings;
+}
+
+void SimSettingsStore::store(std::string_view key, StoredEntry entry) {
+  update(key, [&](Entries& entries) { entries.insert_or_assign(std::string(key), entry); });
 }
 
 void SimSettingsStore::remove(std::string_view key) {
-  update([&](Entries& entries) {
+  update(key, [&](Entries& entries) {
     if (const auto found = entries.find(key); found != entries.end()) entries.erase(found);
   });
 }
 
+SettingsObserverId SimSettingsStore::observe(std::string_view key, std::function<void()> changed) {
+  const SettingsObserverId id = nextObserver_++;
+  observers_.push_back(Observer{id, std::string(key), std::move(changed)});
+  return id;
+}
+
+void SimSettingsStore::stopObserving(SettingsObserverId observer) {
+  std::erase_if(observers_, [observer](const Observer& o) { return o.id == observer; });
+}
+
+std::vector<std::optional<StoredEntry>> SimSettingsStore::observedEntries() const {
+  std::vector<std::optional<StoredEntry>> held;
+  held.reserve(observers_.size());
+  for (const Observer& observer : observers_) held.push_back(find(observer.key));
+  return held;
+}
+
+void SimSettingsStore::tellChangesSince(const std::vector<std::optional<StoredEntry>>& before) {
+  // An observer told meanwhile has no snapshot to compare; it is told of the next change.
+  std::vector<SettingsObserverId> changed;
+  const std::size_t count = std::min(before.size(), observers_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!sameEntry(before[i], find(observers_[i].key))) changed.push_back(observers_[i].id);
+  }
+  for (const SettingsObserverId id : changed) tell(id);
+}
+
+void SimSettingsStore::tellObserversOf(std::string_view key) {
+  std::vector<SettingsObserverId> told;
+  for (const Observer& observer : observers_) {
+    if (observer.key == key) told.push_back(observer.id);
+  }
+  for (const SettingsObserverId id : told) tell(id);
+}
+
+void SimSettingsStore::tell(SettingsObserverId id) {
+  // An observer that stops before it is told is not told.
+  auto run = [this, id] {
+    const auto found = std::find_if(observers_.begin(), observers_.end(),
+                                    [id](const Observer& o) { return o.id == id; });
+    if (found == observers_.end()) return;
+    const std::function<void()> changed = found->changed;  // it may stop observing
+    changed();
+  };
+  if (loop_ == nullptr) {
+    run();
+  } else {
+    loop_->async(run);
+  }
+}
+
 void SimSettingsStore::reload() {
+  const std::vector<std::optional<StoredEntry>> before = observedEntries();
   std::string bytes;
   const ReadStatus status = readWholeFile(path_, bytes);
   entries_.clear();
   corrupt_ = false;
-  if (status == ReadStatus::missing) return;
-  const Json document = status == ReadStatus::ok ? Json::parse(bytes, nullptr, false)
-                                                 : Json(Json::value_t::discarded);
-  if (document.is_discarded() || !document.is_object()) {
-    corrupt_ = true;
-    return;
+  if (status != ReadStatus::missing) {
+    const Json document = status == ReadStatus::ok ? Json::parse(bytes, nullptr, false)
+                                                   : Json(Json::value_t::discarded);
+    if (document.is_discarded() || !document.is_object()) {
+      corrupt_ = true;
+    } else {
+      for (const auto& [key, json] : document.items()) entries_.emplace(key, entryFromJson(json));
+    }
   }
-  for (const auto& [key, json] : document.items()) entries_.emplace(key, entryFromJson(json));
+  tellChangesSince(before);
 }
 
-void SimSettingsStore::update(const std::function<void(Entries&)>& change) {
+void SimSettingsStore::update(std::string_view key, const std::function<void(Entries&)>& change) {
   // Start from what is on disk, so that keys another process wrote meanwhile survive.
   reload();
   if (corrupt_) {
@@ -174,10 +251,11 @@ void SimSettingsStore::update(const std::function<void(Entries&)>& change) {
   }
   change(entries_);
   Json document = Json::object();
-  for (const auto& [key, entry] : entries_) document[key] = jsonFromEntry(entry);
+  for (const auto& [name, entry] : entries_) document[name] = jsonFromEntry(entry);
   const std::string bytes = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   makeDirectories(directory_);
   posix::writeFileAtomically(path_.c_str(), bytes);
+  tellObserversOf(key);
 }
 
 void SimSettingsStore::onDirectoryChanged() {

@@ -18,10 +18,12 @@
 namespace touchmute::sim {
 
 // One stored value with its content: the string of a text value, the JSON form of any other
-// value that is not boolean, integer or real.
+// value that is not boolean, integer or real, and the strings of an array that holds only
+// strings.
 struct StoredEntry {
   StoredValue value;
   std::string text;
+  std::optional<std::vector<std::string>> strings;
 };
 
 class SimSettingsStore final : public SettingsStore {
@@ -43,6 +45,14 @@ class SimSettingsStore final : public SettingsStore {
   void setString(std::string_view key, std::string_view text);
   void remove(std::string_view key);
 
+  std::vector<std::string> stringList(std::string_view key) override;
+  void setStringList(std::string_view key, const std::vector<std::string>& list) override;
+
+  // Observers are told on the loop's main queue (at once without a loop): of every write and
+  // removal of their key through this store, and of every change of it that a reload finds.
+  SettingsObserverId observe(std::string_view key, std::function<void()> changed) override;
+  void stopObserving(SettingsObserverId observer) override;
+
   std::optional<StoredEntry> find(std::string_view key) const;
   // Every key, sorted bytewise.
   std::vector<std::pair<std::string, StoredEntry>> entries() const;
@@ -56,9 +66,21 @@ class SimSettingsStore final : public SettingsStore {
  private:
   using Entries = std::map<std::string, StoredEntry, std::less<>>;
 
-  // Reloads, lets `change` edit the entries, and writes them back.
-  void update(const std::function<void(Entries&)>& change);
+  struct Observer {
+    SettingsObserverId id = 0;
+    std::string key;
+    std::function<void()> changed;
+  };
+
+  // Reloads, lets `change` edit the entries, writes them back and tells the key's observers.
+  void update(std::string_view key, const std::function<void(Entries&)>& change);
+  void store(std::string_view key, StoredEntry entry);
   void onDirectoryChanged();
+  // What the observed keys hold now, in the order of `observers_`.
+  std::vector<std::optional<StoredEntry>> observedEntries() const;
+  void tellChangesSince(const std::vector<std::optional<StoredEntry>>& before);
+  void tellObserversOf(std::string_view key);
+  void tell(SettingsObserverId id);
 
   std::string directory_;
   std::string path_;
@@ -68,6 +90,8 @@ class SimSettingsStore final : public SettingsStore {
   bool corrupt_ = false;
   posix::FileDescriptor watch_;  // inotify, only with a loop
   SourceId watchSource_ = 0;
+  std::vector<Observer> observers_;
+  SettingsObserverId nextObserver_ = 1;
 };
 
 }  // namespace touchmute::sim

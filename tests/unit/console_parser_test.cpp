@@ -196,5 +196,24 @@ TEST_F(ConsoleParserTest, ErrorsNameWhatIsWrong) {
   EXPECT_EQ(error("move 1 x"), "DY \"x\" is not a number");
 }
 
+TEST_F(ConsoleParserTest, FrontAndArrayWrites) {
+  const Command front = command("front  com.valvesoftware.steam  Steam   Big Picture # a game");
+  EXPECT_EQ(front.kind, CommandKind::front);
+  EXPECT_EQ(front.bundleId, "com.valvesoftware.steam");
+  EXPECT_EQ(front.name, "Steam Big Picture");
+
+  const Command list = command("defaults write excludedApps -array a  \"b\" c # d");
+  EXPECT_EQ(list.value.type, DefaultsValue::Type::list);
+  EXPECT_EQ(list.value.list, (std::vector<std::string>{"a", "\"b\"", "c"}));
+  const Command empty = command("defaults write excludedApps -array");
+  EXPECT_EQ(empty.value.type, DefaultsValue::Type::list);
+  EXPECT_TRUE(empty.value.list.empty());
+
+  EXPECT_EQ(error("front"), "missing BUNDLE-ID after \"front\"");
+  EXPECT_EQ(error("front com.apple.finder # no name"), "missing NAME after the bundle identifier");
+  EXPECT_EQ(error("defaults write k -list a"),
+            "unknown type \"-list\" (-bool, -int, -string or -array)");
+}
+
 }  // namespace
 }  // namespace touchmute::sim

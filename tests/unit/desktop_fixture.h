@@ -88,7 +88,7 @@ class SimWorld final {
     Platform platform = desktop.platform();
     return AppDelegateServices{platform.loop,  platform.defaults,  platform.statusBar,
                                platform.login, platform.workspace, platform.application,
-                               platform.trust, platform.bundle};
+                               platform.trust, platform.bundle,    platform.front};
   }
   // Points the debug log and the self-test report into this test's directory again, for a test
   // that runs code binding them to their real paths (the process entry).

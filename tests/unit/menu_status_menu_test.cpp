@@ -33,6 +33,7 @@ Lines menuWithTap() {
           "    [ ] 5 s",
           "    [ ] 7.5 s",
           "    [ ] 10 s",
+          "[ ] Off While Using \u201CFinder\u201D",
           "---",
           "[ ] Clicks blocked since launch: 0 (disabled)",
           "[ ] Cursor moves held: 0 (disabled)",
@@ -70,7 +71,7 @@ TEST(StatusMenu, OpeningTwiceGivesTheSameMenu) {
   app.launch();
   const Lines first = app.shownMenu();
   EXPECT_EQ(app.shownMenu(), first);
-  EXPECT_EQ(app.delegate.statusMenu().items().size(), 11u);
+  EXPECT_EQ(app.delegate.statusMenu().items().size(), 12u);
   EXPECT_EQ(app.delegate.statusMenu().items()[5].submenu->items().size(), 11u);
 }
 
@@ -148,8 +149,8 @@ TEST(StatusMenu, CountersAreShownAsTheyStandAndCannotBeChosen) {
   app.world.guard.setMovesFrozen(1234567);
   const Lines shown = app.shownMenu();
   ASSERT_EQ(shown.size(), menuWithTap().size());
-  EXPECT_EQ(shown[16], "[ ] Clicks blocked since launch: 42 (disabled)");
-  EXPECT_EQ(shown[17], "[ ] Cursor moves held: 1234567 (disabled)");
+  EXPECT_EQ(shown[17], "[ ] Clicks blocked since launch: 42 (disabled)");
+  EXPECT_EQ(shown[18], "[ ] Cursor moves held: 1234567 (disabled)");
 
   sim::SimMenuHost& menus = app.world.desktop.menus();
   EXPECT_TRUE(menus.choose("Clicks blocked since launch: 42").has_value());
@@ -170,7 +171,7 @@ TEST(StatusMenu, LaunchAtLoginIsOnOnlyWhenTheItemIsEnabled) {
     app.world.desktop.login().setStatus(status);
     const Lines shown = app.shownMenu();
     ASSERT_EQ(shown.size(), menuWithTap().size());
-    EXPECT_EQ(shown[18], line);
+    EXPECT_EQ(shown[19], line);
   }
 }
 
@@ -192,6 +193,7 @@ TEST(StatusMenu, EveryActionButQuitGoesToTheDelegate) {
       {"Also Ignore Scrolling & Gestures", MenuAction::toggleScroll, true},
       {"Also Freeze Cursor", MenuAction::toggleCursor, true},
       {"Delay After Typing", MenuAction::none, false},
+      {"Off While Using \u201CFinder\u201D", MenuAction::toggleExcluded, true},
       {"", MenuAction::none, false},
       {"Clicks blocked since launch: 0", MenuAction::none, false},
       {"Cursor moves held: 0", MenuAction::none, false},
@@ -201,13 +203,14 @@ TEST(StatusMenu, EveryActionButQuitGoesToTheDelegate) {
   ASSERT_EQ(items.size(), std::size(expected));
   for (std::size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(items[i].separator, i == 1 || i == 6);
+    EXPECT_EQ(items[i].separator, i == 1 || i == 7);
     EXPECT_EQ(items[i].title, expected[i].title);
     EXPECT_EQ(items[i].action, expected[i].action);
     EXPECT_EQ(items[i].target, expected[i].targetsDelegate ? &app.delegate : nullptr);
-    EXPECT_EQ(items[i].keyEquivalent, i == 10 ? "q" : "");
+    EXPECT_EQ(items[i].keyEquivalent, i == 11 ? "q" : "");
     EXPECT_EQ(items[i].tag, 0);
     EXPECT_EQ(items[i].submenu != nullptr, i == 5);
+    EXPECT_EQ(items[i].bundleId, i == 6 ? "com.apple.finder" : "");
   }
 
   const std::vector<MenuItem>& delays = items[5].submenu->items();
