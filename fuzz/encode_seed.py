@@ -39,7 +39,8 @@ CHOICES = {
 }
 PERMISSIONS = ["grant accessibility", "revoke accessibility", "grant input-monitoring",
                "deny input-monitoring"]
-TAP = {"tap disable user": 0, "tap disable timeout": 1, "tap refuse off": 2, "tap refuse on": 3}
+TAP = {"tap disable user": 0, "tap disable timeout": 1, "tap refuse off": 2, "tap refuse on": 3,
+       "tap refuse hid": 6}
 
 
 def header(line):

@@ -99,6 +99,8 @@ std::string commandText(const Step& step) {
       return step.on ? "tap disable timeout" : "tap disable user";
     case Kind::tapRefuse:
       return std::string("tap refuse ") + onOff(step.on);
+    case Kind::tapRefuseHid:
+      return "tap refuse hid";
     case Kind::defaultsWriteBool:
       return "defaults write " + step.title + " -bool " + (step.on ? "true" : "false");
     case Kind::defaultsWriteInteger:

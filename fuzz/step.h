@@ -33,6 +33,7 @@ struct Step {
     denyInputMonitoring,
     tapDisable,
     tapRefuse,
+    tapRefuseHid,
     defaultsWriteBool,
     defaultsWriteInteger,
     defaultsWriteString,

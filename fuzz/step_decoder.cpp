@@ -195,8 +195,13 @@ class Decoder final {
       step.kind = permissions[in_.byte() % 4];
     } else if (op == 35) {
       const std::uint8_t which = in_.byte();
-      step.kind = (which & 2) != 0 ? Step::Kind::tapRefuse : Step::Kind::tapDisable;
-      step.on = (which & 1) != 0;
+      // As a process that is not root may find it: the HID level refused, the session level not.
+      if ((which & 6) == 6) {
+        step.kind = Step::Kind::tapRefuseHid;
+      } else {
+        step.kind = (which & 2) != 0 ? Step::Kind::tapRefuse : Step::Kind::tapDisable;
+        step.on = (which & 1) != 0;
+      }
     } else if (op == 36) {
       decodeDefaults(step);
     } else if (op == 37) {

@@ -81,6 +81,9 @@ void StepPlayer::perform(const Step& step) {
     case Kind::tapRefuse:
       desktop.events().setTapRefuse(step.on);
       break;
+    case Kind::tapRefuseHid:
+      desktop.events().setTapRefuseHid(true);
+      break;
     case Kind::defaultsWriteBool:
     case Kind::defaultsWriteInteger:
     case Kind::defaultsWriteString:
