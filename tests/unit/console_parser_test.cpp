@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/console_parser.h"
+#include "platform/sim/console/console_parser.h"
 
 namespace touchmute::sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sim/console_command.h"
+#include "platform/sim/console/console_command.h"
 #include "platform/sim/desktop.h"
 
 namespace touchmute::sim {

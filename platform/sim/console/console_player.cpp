@@ -1,4 +1,4 @@
-#include "platform/sim/console_player.h"
+#include "platform/sim/console/console_player.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "platform/sim/console_parser.h"
+#include "platform/sim/console/console_parser.h"
 
 #include <array>
 
-#include "platform/sim/console_numbers.h"
+#include "platform/sim/console/console_numbers.h"
 #include "platform/sim/login_items.h"
 
 namespace touchmute::sim {
