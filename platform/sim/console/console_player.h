@@ -1,7 +1,7 @@
 // Plays understood console commands on a simulated desktop: the user's hands on the devices,
 // the menu, the system's permissions, tap and login-item service, another process writing the
-// settings store. Answers (`cursor`, `icon`, `login`, `defaults read`, the menu) go to the
-// desktop's output, in order with everything else it prints.
+// settings store. Answers (`cursor`, `icon`, `login`, `defaults read`, the menu, `help`) go to
+// the desktop's output, in order with everything else it prints.
 #pragma once
 
 #include <optional>
