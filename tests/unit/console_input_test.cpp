@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/sim/console_input.h"
+#include "platform/sim/console/console_input.h"
 
 namespace touchmute::sim {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/console_numbers.h"
+#include "platform/sim/console/console_numbers.h"
 
 namespace touchmute::sim {
 namespace {

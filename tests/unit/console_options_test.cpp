@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/console_options.h"
+#include "platform/sim/console/console_options.h"
 
 namespace touchmute::sim {
 namespace {

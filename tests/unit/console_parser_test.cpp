@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/console_parser.h"
+#include "platform/sim/console/console_parser.h"
 
 namespace touchmute::sim {
 namespace {
@@ -113,6 +113,7 @@ TEST_F(ConsoleParserTest, SystemAndDefaultsCommands) {
   EXPECT_EQ(command("tap refuse hid").kind, CommandKind::tapRefuseHid);
   EXPECT_EQ(command("login set requires-approval").loginStatus, LoginItemStatus::requiresApproval);
   EXPECT_EQ(command("defaults read").key, "");
+  EXPECT_EQ(command("help").kind, CommandKind::help);
 
   const Command integer = command("defaults write windowMs -int -9223372036854775808");
   EXPECT_EQ(integer.key, "windowMs");
@@ -184,6 +185,7 @@ TEST_F(ConsoleParserTest, EveryMalformedLineIsAnError) {
       "defaults delete",
       "defaults delete a b",
       "quit now",
+      "help me",
   };
   for (const std::string_view line : lines) EXPECT_NE(error(line), "") << line;
 }
@@ -194,6 +196,7 @@ TEST_F(ConsoleParserTest, ErrorsNameWhatIsWrong) {
   EXPECT_EQ(error("key ctrl+hyper"),
             "unknown modifiers \"ctrl+hyper\" (shift, ctrl, opt, cmd joined by +)");
   EXPECT_EQ(error("move 1 x"), "DY \"x\" is not a number");
+  EXPECT_EQ(error("help me"), "unexpected \"me\" after \"help\"");
 }
 
 TEST_F(ConsoleParserTest, FrontAndArrayWrites) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/console_parser.h"
-#include "platform/sim/console_player.h"
+#include "platform/sim/console/console_parser.h"
+#include "platform/sim/console/console_player.h"
 #include "tests/unit/desktop_fixture.h"
 
 namespace touchmute::testing {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/console_command.h"
-#include "platform/sim/console_words.h"
+#include "platform/sim/console/console_command.h"
+#include "platform/sim/console/console_words.h"
 
 namespace touchmute::sim {
 

@@ -45,6 +45,7 @@ enum class CommandKind : std::uint8_t {
   defaultsDelete,        // key
   front,                 // bundleId, name
   quit,                  //
+  help,                  //
 };
 
 enum class PointerDevice : std::uint8_t { trackpad, mouse };

@@ -1,4 +1,4 @@
-#include "platform/sim/console.h"
+#include "platform/sim/console/console.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/sim/console_options.h"
+#include "platform/sim/console/console_options.h"
 
 namespace touchmute::sim {
 

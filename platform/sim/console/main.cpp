@@ -12,8 +12,8 @@
 
 #include "app/entry.h"
 #include "platform/posix/file_descriptor.h"
-#include "platform/sim/console.h"
-#include "platform/sim/console_options.h"
+#include "platform/sim/console/console.h"
+#include "platform/sim/console/console_options.h"
 #include "platform/sim/desktop.h"
 
 namespace {

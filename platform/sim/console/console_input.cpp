@@ -1,4 +1,4 @@
-#include "platform/sim/console_input.h"
+#include "platform/sim/console/console_input.h"
 
 #include <algorithm>
 #include <cerrno>

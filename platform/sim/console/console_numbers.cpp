@@ -1,4 +1,4 @@
-#include "platform/sim/console_numbers.h"
+#include "platform/sim/console/console_numbers.h"
 
 #include <charconv>
 #include <cmath>

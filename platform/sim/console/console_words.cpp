@@ -1,4 +1,4 @@
-#include "platform/sim/console_words.h"
+#include "platform/sim/console/console_words.h"
 
 namespace touchmute::sim {
 

@@ -1,8 +1,8 @@
-#include "platform/sim/console_parser.h"
+#include "platform/sim/console/console_parser.h"
 
 #include <array>
 
-#include "platform/sim/console_numbers.h"
+#include "platform/sim/console/console_numbers.h"
 #include "platform/sim/login_items.h"
 
 namespace touchmute::sim {
@@ -314,7 +314,7 @@ struct CommandWord {
   Parse parse;
 };
 
-constexpr std::array<CommandWord, 23> commandWords{{
+constexpr std::array<CommandWord, 24> commandWords{{
     {"key", CommandKind::key, parseKey},
     {"down", CommandKind::down, parsePress},
     {"up", CommandKind::up, parsePress},
@@ -338,6 +338,7 @@ constexpr std::array<CommandWord, 23> commandWords{{
     {"defaults", CommandKind::defaultsRead, parseDefaults},
     {"front", CommandKind::front, parseFront},
     {"quit", CommandKind::quit, parseNothingMore},
+    {"help", CommandKind::help, parseNothingMore},
 }};
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Plays understood console commands on a simulated desktop: the user's hands on the devices,
 // the menu, the system's permissions, tap and login-item service, another process writing the
-// settings store. Answers (`cursor`, `icon`, `login`, `defaults read`, the menu) go to the
-// desktop's output, in order with everything else it prints.
+// settings store. Answers (`cursor`, `icon`, `login`, `defaults read`, the menu, `help`) go to
+// the desktop's output, in order with everything else it prints.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/sim/console_command.h"
+#include "platform/sim/console/console_command.h"
 #include "platform/sim/desktop.h"
 
 namespace touchmute::sim {

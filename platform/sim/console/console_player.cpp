@@ -1,9 +1,10 @@
-#include "platform/sim/console_player.h"
+#include "platform/sim/console/console_player.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include "diag/number_text.h"
+#include "platform/sim/console/console_help.h"
 
 namespace touchmute::sim {
 
@@ -63,6 +64,9 @@ std::optional<std::string> ConsolePlayer::play(const Command& command) {
     }
     case CommandKind::cursor:
       desktop_.output().line("cursor " + pointText(desktop_.screen().cursor()));
+      break;
+    case CommandKind::help:
+      for (const std::string_view line : consoleHelp()) desktop_.output().line(line);
       break;
     case CommandKind::signalUsr1:
       // As an operator would send it: to the process, through the kernel.

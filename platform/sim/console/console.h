@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/sim/console_input.h"
-#include "platform/sim/console_parser.h"
-#include "platform/sim/console_player.h"
+#include "platform/sim/console/console_input.h"
+#include "platform/sim/console/console_parser.h"
+#include "platform/sim/console/console_player.h"
 #include "platform/sim/desktop.h"
 
 namespace touchmute::sim {
