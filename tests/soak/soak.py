@@ -4,7 +4,9 @@
 The script is generated as it is played (through the console's standard input), so neither it
 nor the output is ever held whole. The random user keeps to what a hand can do: a button is
 released on the device that pressed it, and only a held button drags. The run passes when the
-console exits 0 after the end of input, printed exactly one verdict line per event, wrote
+console exits 0 after the end of input, printed one verdict line per event (a press or release
+merged away included) and besides them only the presses that a trackpad let go of after a
+freeze makes again for a button it still holds, wrote
 nothing to standard error but the console's own "error: line N:" reports (menu items that are
 disabled at that moment), and stayed under the memory bound. Settings go to a scratch config
 directory; the script sends no signal, so nothing is written under /tmp.
@@ -52,7 +54,8 @@ WORLD = (
     "defaults write blockScroll -bool false",
     "defaults delete blockScroll",
 )
-VERDICT = re.compile(r" -> (passed|dropped|seized|discarded)$")
+VERDICT = re.compile(r" -> (passed|dropped|seized|discarded|merged)$")
+PRESS = re.compile(r"^down (left|right|other) -> ")
 CONSOLE_ERROR = re.compile(r"^error: line [0-9]+: ")
 
 
@@ -129,7 +132,7 @@ def main():
             console = subprocess.Popen(
                 [args.console, "--virtual-time", "--trusted", "--input-monitoring", "granted"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr, env=env)
-            sent = {"events": 0, "commands": 0, "virtual_ms": 0}
+            sent = {"events": 0, "commands": 0, "virtual_ms": 0, "presses": 0}
 
             def feed():
                 user = RandomUser(seed)
@@ -140,6 +143,8 @@ def main():
                         batch.append(command)
                         sent["events"] += events
                         sent["commands"] += 1
+                        if command.startswith(("down ", "click ")):
+                            sent["presses"] += 1
                         if command.startswith("wait "):
                             sent["virtual_ms"] += int(command[5:-2])
                         if len(batch) == 4096:
@@ -153,12 +158,16 @@ def main():
             feeder = threading.Thread(target=feed)
             feeder.start()
             verdicts = 0
+            presses = 0
             lines = 0
             last = b""
             for line in console.stdout:
                 lines += 1
-                if VERDICT.search(line.decode("utf-8", "replace").rstrip("\n")):
+                text = line.decode("utf-8", "replace").rstrip("\n")
+                if VERDICT.search(text):
                     verdicts += 1
+                    if PRESS.match(text):
+                        presses += 1
                 last = line
             status = console.wait()
             feeder.join()
@@ -182,8 +191,12 @@ def main():
         failures.append("the console exited with status %d" % status)
     if last.rstrip(b"\n") != b"quit":
         failures.append("the last line is %r, not quit" % last)
-    if verdicts != sent["events"]:
-        failures.append("%d verdict lines for %d events" % (verdicts, sent["events"]))
+    # A device let go of while it holds a button presses it again before its next input: the
+    # only verdict lines that no command asked for, and each of them a press.
+    again = presses - sent["presses"]
+    if again < 0 or verdicts - sent["events"] != again:
+        failures.append("%d verdict lines (%d presses) for %d events (%d presses)" %
+                        (verdicts, presses, sent["events"], sent["presses"]))
     if other_errors:
         failures.append("standard error holds more than console errors:\n" +
                         "\n".join(other_errors[:40]))
