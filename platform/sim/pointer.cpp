@@ -75,44 +75,36 @@ void SimPointer::countHeldButtons(EventFlags mods, std::optional<Button> input) 
   }
 }
 
-void SimPointer::press(Button button, EventFlags mods) {
-  countHeldButtons(mods);
+void SimPointer::changeButton(Button button, EventFlags mods, bool down) {
+  countHeldButtons(mods, down ? std::nullopt : std::optional<Button>(button));
   const bool seized = hid_.isSeized(device_);
-  if (hid_.pressButton(device_, buttonNumber(button)) || seized) {
-    deliverButton(button, mods, true);
+  const bool changed = down ? hid_.pressButton(device_, buttonNumber(button))
+                            : hid_.releaseButton(device_, buttonNumber(button));
+  if (changed || seized) {
+    deliverButton(button, mods, down);
   } else {
-    events_.reportMerged(pressType(button, true), buttonNumber(button));
-  }
-}
-
-void SimPointer::release(Button button, EventFlags mods) {
-  countHeldButtons(mods, button);
-  const bool seized = hid_.isSeized(device_);
-  if (hid_.releaseButton(device_, buttonNumber(button)) || seized) {
-    deliverButton(button, mods, false);
-  } else {
-    events_.reportMerged(pressType(button, false), buttonNumber(button));
+    events_.reportMerged(pressType(button, down), buttonNumber(button));
   }
 }
 
 bool SimPointer::down(Button button, EventFlags mods) {
   if (holds(button)) return false;
-  press(button, mods);
+  changeButton(button, mods, true);
   loop_.runDue();
   return true;
 }
 
 bool SimPointer::up(Button button, EventFlags mods) {
   if (!holds(button)) return false;
-  release(button, mods);
+  changeButton(button, mods, false);
   loop_.runDue();
   return true;
 }
 
 bool SimPointer::click(Button button, EventFlags mods) {
   if (holds(button)) return false;
-  press(button, mods);
-  release(button, mods);
+  changeButton(button, mods, true);
+  changeButton(button, mods, false);
   loop_.runDue();
   return true;
 }

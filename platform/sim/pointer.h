@@ -48,8 +48,9 @@ class SimPointer final {
   HidDeviceId device() const { return device_; }
 
  private:
-  void press(Button button, EventFlags mods);
-  void release(Button button, EventFlags mods);
+  // A press (down) or release: an event when it changes the system's merged state of the
+  // button, or when the device is seized (which then swallows it); otherwise merged away.
+  void changeButton(Button button, EventFlags mods, bool down);
   void deliverButton(Button button, EventFlags mods, bool down);
   void motion(double dx, double dy, EventFlags mods);
   // Once a device is let go, the buttons it still holds count again from its next input: each
