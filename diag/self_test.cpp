@@ -70,7 +70,7 @@ void useSelfTest(const SelfTestSetup& newSetup) {
 void runSelfTest() {
   EventServices& events = *setup.events;
   EventSource* source = events.sourceCreate(hidSystemState);
-  const std::optional<Point> start = setup.events->cursorPosition();
+  const std::optional<Point> start = events.cursorPosition();
   postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, true));
   postAndRelease(events.createKeyboardEvent(source, selfTestKeyCode, false));
   setup.loop->asyncAfter(moveDelaySeconds, [start, source] { postMove(start, source); });
