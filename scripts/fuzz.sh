@@ -24,7 +24,7 @@ mkdir -p "$scratch/corpus" "$scratch/tmp"
 cp fuzz/corpus/* "$scratch/corpus/"
 log="$findings/last-run.log"
 
-echo "fuzzing for ${seconds} s from $(ls fuzz/corpus | wc -l) seed inputs (log: $log)"
+echo "fuzzing for ${seconds} s from $(find fuzz/corpus -mindepth 1 -maxdepth 1 | wc -l) seed inputs (log: $log)"
 status=0
 TMPDIR="$scratch/tmp" build/fuzz/fuzz/touchmute_fuzz \
   -max_total_time="$seconds" -max_len=1024 -len_control=0 -timeout=60 -rss_limit_mb=2048 \
