@@ -63,11 +63,14 @@ BenchWorld::BenchWorld(bool freezeCursor)
   // The store's watch sees its own writes; let it reload now rather than inside a measurement.
   desktop_.runDue();
 
+  desktop_.events().warpCursor(cursorAt);
   const Point cursor = desktop_.screen().cursor();
   events_.press = mouseEvent(event_type::leftMouseDown, cursor, 0);
   events_.release = mouseEvent(event_type::leftMouseUp, cursor, 0);
   events_.scroll = mouseEvent(event_type::scrollWheel, cursor, 0);
   events_.move = mouseEvent(event_type::mouseMoved, prebuiltMoveAt, 0);
+  events_.moveWhole = mouseEvent(event_type::mouseMoved, wholeMoveAt, 0);
+  events_.moveHalf = mouseEvent(event_type::mouseMoved, halfMoveAt, 0);
   events_.drag = mouseEvent(event_type::leftMouseDragged, {cursor.x + 1.0, cursor.y + 1.0}, 0);
   events_.gesture = mouseEvent(sim::gestureEventType(sim::GestureKind::magnify), cursor, 0);
   events_.keyDown = desktop_.events().createKeyboardEvent(nullptr, 0, true);
@@ -78,8 +81,9 @@ BenchWorld::BenchWorld(bool freezeCursor)
 
 BenchWorld::~BenchWorld() {
   desktop_.loop().discardPending();
-  for (Event* event : {events_.press, events_.release, events_.scroll, events_.move, events_.drag,
-                       events_.gesture, events_.keyDown}) {
+  for (Event* event :
+       {events_.press, events_.release, events_.scroll, events_.move, events_.moveWhole,
+        events_.moveHalf, events_.drag, events_.gesture, events_.keyDown}) {
     desktop_.events().release(event);
   }
   useDebugLog(DebugLogSetup{});

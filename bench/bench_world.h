@@ -18,18 +18,27 @@ namespace touchmute::bench {
 
 using sim::testing::TempDir;
 
-// Where the prebuilt move happens: near the cursor, with a fraction as trackpads give.
-inline constexpr Point prebuiltMoveAt{723.25, 447.5};
+// Where the cursor stands and the prebuilt events happen. Trackpads report positions in 1/256
+// steps, and those fractions are what the number text meets in use; a whole number or a half
+// would measure the one kind of coordinate that takes a short road.
+inline constexpr Point cursorAt{834.83984375, 447.12109375};
+inline constexpr Point prebuiltMoveAt{835.58984375, 446.87109375};
+// The same move at a whole-number and at a half coordinate, to show that the cost of a traced
+// move does not depend on the kind of number.
+inline constexpr Point wholeMoveAt{836.0, 446.0};
+inline constexpr Point halfMoveAt{835.5, 446.5};
 
 // Events built once, flags clear, at or near the cursor.
 struct PrebuiltEvents {
-  Event* press = nullptr;    // left button down
-  Event* release = nullptr;  // left button up
-  Event* scroll = nullptr;   // scroll wheel
-  Event* move = nullptr;     // pointer moved, a little off the cursor
-  Event* drag = nullptr;     // left drag; its press was never swallowed
-  Event* gesture = nullptr;  // trackpad gesture (magnify)
-  Event* keyDown = nullptr;  // a letter key, no modifier
+  Event* press = nullptr;      // left button down
+  Event* release = nullptr;    // left button up
+  Event* scroll = nullptr;     // scroll wheel
+  Event* move = nullptr;       // pointer moved, a little off the cursor, at 1/256 fractions
+  Event* moveWhole = nullptr;  // the same at whole-number coordinates
+  Event* moveHalf = nullptr;   // the same at halves
+  Event* drag = nullptr;       // left drag; its press was never swallowed
+  Event* gesture = nullptr;    // trackpad gesture (magnify)
+  Event* keyDown = nullptr;    // a letter key, no modifier
 };
 
 class BenchWorld final {

@@ -22,6 +22,8 @@ TARGETS = {
     "BM_PressReleaseInWindow": (0.50, 0, 0),  # two decisions, each within 0.25
     "BM_ScrollInWindow": (0.25, 0, 0),
     "BM_MoveTraced": (1.5, 0, 1),
+    "BM_MoveTracedWhole": (1.5, 0, 1),
+    "BM_MoveTracedHalf": (1.5, 0, 1),
     "BM_DragTraced": (1.5, 0, 1),
     "BM_GestureTraced": (1.5, 0, 1),
     "BM_HeldMove": (1.5, 1, 1),  # the one allocation is the queued follow-up block

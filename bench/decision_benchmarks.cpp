@@ -114,7 +114,8 @@ void BM_StatMissingPath(benchmark::State& state) {
   state.SetLabel("one stat() of a missing path: the yardstick");
 }
 
-// Part of every traced decision: its line is built before the log looks for the flag file.
+// Not part of a decision while the debug log is off: what a traced move adds once it is on, its
+// line formatted at 1/256 coordinates.
 void BM_FormatTraceLine(benchmark::State& state) {
   const AllocationCount before = allocationsSoFar();
   for (auto _ : state) {
@@ -124,7 +125,7 @@ void BM_FormatTraceLine(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   reportTally(state, Tally{allocationsSoFar() - before, 0});
-  state.SetLabel("part of a traced move: its trace line formatted, flag not checked");
+  state.SetLabel("a traced move's line at 1/256 coordinates, paid only with the log on");
 }
 
 template <std::size_t... Index>

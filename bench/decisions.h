@@ -39,6 +39,12 @@ inline Event* scrollInWindow(BenchWorld& w) {
 inline Event* moveTraced(BenchWorld& w) {
   return w.guard().handle(event_type::mouseMoved, w.events().move);
 }
+inline Event* moveTracedWhole(BenchWorld& w) {
+  return w.guard().handle(event_type::mouseMoved, w.events().moveWhole);
+}
+inline Event* moveTracedHalf(BenchWorld& w) {
+  return w.guard().handle(event_type::mouseMoved, w.events().moveHalf);
+}
 inline Event* dragTraced(BenchWorld& w) {
   return w.guard().handle(event_type::leftMouseDragged, w.events().drag);
 }
@@ -65,8 +71,13 @@ inline constexpr Decision decisions[] = {
      true, &steps::pressReleaseInWindow},
     {"BM_ScrollInWindow", "a scroll inside the window, swallowed", false, true,
      &steps::scrollInWindow},
-    {"BM_MoveTraced", "a pointer move inside the window, no freeze, debug flag absent: passed",
+    {"BM_MoveTraced",
+     "a pointer move at 1/256 fractions inside the window, no freeze, debug flag absent: passed",
      false, false, &steps::moveTraced},
+    {"BM_MoveTracedWhole", "the same move at whole-number coordinates", false, false,
+     &steps::moveTracedWhole},
+    {"BM_MoveTracedHalf", "the same move at half coordinates", false, false,
+     &steps::moveTracedHalf},
     {"BM_DragTraced", "a left drag inside the window, press not swallowed, flag absent: passed",
      false, false, &steps::dragTraced},
     {"BM_GestureTraced", "a magnify gesture inside the window, flag absent: swallowed", false, true,

@@ -1,5 +1,5 @@
-// The line a traced pointer move builds before the debug log looks for its flag file, built
-// here the same way on its own, so its share of a traced decision can be measured apart.
+// The line a traced pointer move builds once the debug log has found its flag file, built here
+// the same way on its own, so what tracing adds with the log on can be measured apart.
 #pragma once
 
 #include "diag/number_text.h"

@@ -52,7 +52,7 @@ set(CMAKE_OBJCXX_COMPILER "${TOUCHMUTE_CLANGXX}")
 # -arch picks each architecture. The version is the floor the linker needs for the compiler
 # checks; the application's own minimum comes from platform/macos/CMakeLists.txt.
 foreach(lang C CXX OBJCXX)
-  set(CMAKE_${lang}_COMPILER_TARGET arm64-apple-macos13.0)
+  set(CMAKE_${lang}_COMPILER_TARGET arm64-apple-macos13.3)
 endforeach()
 set(CMAKE_NM "${TOUCHMUTE_NM}")
 set(CMAKE_OBJDUMP "${TOUCHMUTE_OBJDUMP}")

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "diag/debug_log_files.h"
-#include "diag/number_text.h"
 
 namespace touchmute {
 
@@ -25,10 +24,20 @@ void useDebugLog(const DebugLogSetup& newSetup) {
 }
 
 void debugLog(std::string_view message) {
-  if (setup.files == nullptr || !setup.files->exists(setup.flagPath)) return;
-  if (debugLines >= debugLineCap) return;
-  ++debugLines;
+  if (!debug_log_detail::acceptLine()) return;
+  debug_log_detail::writeAccepted(message);
+}
 
+namespace debug_log_detail {
+
+bool acceptLine() {
+  if (setup.files == nullptr || !setup.files->exists(setup.flagPath)) return false;
+  if (debugLines >= debugLineCap) return false;
+  ++debugLines;
+  return true;
+}
+
+void writeAccepted(std::string_view message) {
   LineBuffer line;
   line.number(setup.clock->secondsSince1970()).text(" ");
   if (line.view().size() + message.size() + 1 <= LineBuffer::capacity) {
@@ -40,5 +49,7 @@ void debugLog(std::string_view message) {
   longLine.append(message).push_back('\n');
   writeLine(longLine);
 }
+
+}  // namespace debug_log_detail
 
 }  // namespace touchmute

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "diag/number_text.h"
+
 namespace touchmute {
 
 class DebugLogFiles;
@@ -27,5 +29,24 @@ void useDebugLog(const DebugLogSetup& setup);
 
 // Never reports a failure and never throws.
 void debugLog(std::string_view message);
+
+// The two halves of every call, for debugLogComposed below.
+namespace debug_log_detail {
+// Asks once whether the flag file exists; a yes within the cap counts the line.
+bool acceptLine();
+// Writes a line accepted a moment ago.
+void writeAccepted(std::string_view message);
+}  // namespace debug_log_detail
+
+// For a message that costs more to build than the flag check: `compose(LineBuffer&)` fills it
+// in only once the line is sure to be written. Traced events arrive by the hundred a second
+// with the log off, and then they pay for the one flag check alone.
+template <typename Compose>
+void debugLogComposed(Compose&& compose) {
+  if (!debug_log_detail::acceptLine()) return;
+  LineBuffer message;
+  compose(message);
+  debug_log_detail::writeAccepted(message.view());
+}
 
 }  // namespace touchmute

@@ -1,6 +1,6 @@
-// How the program writes numbers: doubles as the shortest digits that read back exactly, always
-// with a decimal point and never with an exponent; points as "(x, y)". Everything formats into
-// a fixed buffer, so tracing an event never allocates.
+// How the program writes numbers: doubles as the shortest digits that read back exactly (the
+// standard library's), always with a decimal point and never with an exponent; points as
+// "(x, y)". Everything formats into a fixed buffer, so tracing an event never allocates.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,8 @@ class LineBuffer {
   std::string_view view() const { return {data_, size_}; }
   void clear() { size_ = 0; }
 
-  // Shortest round-trip positional digits need at most this much room, the sign included.
+  // Shortest round-trip positional digits need at most this much room, the sign and ".0"
+  // included: 309 digits for the largest double, "0." and 324 places for the smallest.
   static constexpr std::size_t numberCapacity = 400;
   static constexpr std::size_t capacity = 1024;
 

@@ -18,8 +18,7 @@ void Guard::freeze() {
     if (!position) return;
     frozenAt_ = position;
     seizer_.seize();
-    LineBuffer line;
-    debugLog(line.text("freeze at ").point(*position).view());
+    debugLogComposed([&](LineBuffer& line) { line.text("freeze at ").point(*position); });
   }
   loop_.invalidate(thaw_);
   thaw_ = loop_.scheduleTimer(windowSeconds(windowMs()), false, [this](TimerId) { unfreeze(); });
@@ -57,18 +56,18 @@ void Guard::followUpMove(Point heldAt, Point before, Event* held) {
   const Point now = events_.cursorPosition().value_or(Point{});
   const bool atFrozen = now.x == frozen.x && now.y == frozen.y;  // NaN counts as a difference
   if (!atFrozen) events_.warpCursor(frozen);
-  LineBuffer line;
-  line.text("move ev=")
-      .point(heldAt)
-      .text(" before=")
-      .point(before)
-      .text(" frozen=")
-      .point(frozen)
-      .text(" nextLoop=")
-      .point(now)
-      .text(" pid=")
-      .integer(events_.integerField(held, event_field::sourceUnixProcessId));
-  debugLog(line.view());
+  debugLogComposed([&](LineBuffer& line) {
+    line.text("move ev=")
+        .point(heldAt)
+        .text(" before=")
+        .point(before)
+        .text(" frozen=")
+        .point(frozen)
+        .text(" nextLoop=")
+        .point(now)
+        .text(" pid=")
+        .integer(events_.integerField(held, event_field::sourceUnixProcessId));
+  });
 }
 
 }  // namespace touchmute

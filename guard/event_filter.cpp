@@ -63,17 +63,17 @@ Event* Guard::handle(EventType type, Event* event) {
 }
 
 void Guard::traceEvent(EventType type, Event* event) {
-  const bool inWindow = lastKey_ != 0 && windowOpen();
-  LineBuffer line;
-  line.text("ev type=")
-      .unsignedInteger(type)
-      .text(" loc=")
-      .point(events_.location(event))
-      .text(" inWin=")
-      .boolean(inWindow)
-      .text(" frozen=")
-      .boolean(frozenAt_.has_value());
-  debugLog(line.view());
+  debugLogComposed([&](LineBuffer& line) {
+    const bool inWindow = lastKey_ != 0 && windowOpen();
+    line.text("ev type=")
+        .unsignedInteger(type)
+        .text(" loc=")
+        .point(events_.location(event))
+        .text(" inWin=")
+        .boolean(inWindow)
+        .text(" frozen=")
+        .boolean(frozenAt_.has_value());
+  });
 }
 
 }  // namespace touchmute

@@ -54,7 +54,9 @@ void fillStatusMenu(Menu& menu, Guard& guard, LoginItemStatus loginStatus,
 
   menu.addItem("Also Freeze Cursor", MenuAction::toggleCursor, "").on = guard.blockCursor();
   menu.setSubmenu(delays, menu.addItem("Delay After Typing", MenuAction::none, ""));
-  if (const std::optional<FrontApplication>& front = guard.frontApplication()) {
+  // An application without a bundle identifier cannot be excluded: no item for it.
+  if (const std::optional<FrontApplication>& front = guard.frontApplication();
+      front && !front->bundleId.empty()) {
     MenuItem& exclude = menu.addItem(excludeTitle(front->name), MenuAction::toggleExcluded, "");
     const std::vector<std::string> excluded = guard.excludedApps();
     exclude.on = std::find(excluded.begin(), excluded.end(), front->bundleId) != excluded.end();

@@ -4,6 +4,8 @@
 #   - one Mach-O executable per architecture, built for macOS with the project's minimum;
 #   - every undefined symbol bound, two-level, to a framework the CMake file links or to
 #     libSystem, libc++ or libobjc, and none of the project's own left undefined;
+#   - IOHIDRequestAccess called only from work handed to a global dispatch queue;
+#   - no matching dictionary naming "Built-In";
 #   - an Info.plist that parses and says what the system reads before launching.
 # On failure it prints the compiler's, the linker's or the check's own words and exits non-zero.
 #
@@ -103,9 +105,31 @@ else
     own="$(llvm-nm-16 --undefined-only --arch="$arch" -j "$binary" | llvm-cxxfilt-16 --strip-underscore |
       grep -E "$own_symbols" || true)"
     [ -z "$own" ] || fail "$arch: the project's own symbols are undefined: $own"
+
+    # The launch must never wait on the Input Monitoring alert: IOHIDRequestAccess waits for
+    # the user's answer, so only work handed to a global dispatch queue (a block, or the
+    # __invoke of a function given to dispatch_async_f) may call it.
+    callers="$(llvm-objdump-16 --macho -d --arch="$arch" "$binary" |
+      awk '/^[^ \t].*:$/ { name = $0 } /symbol stub for: _IOHIDRequestAccess$/ { print name }' |
+      sort -u)"
+    [ -n "$callers" ] || fail "$arch: nothing calls IOHIDRequestAccess"
+    while IFS= read -r caller; do
+      case "$caller" in
+      "" | *__invoke* | *_block_invoke*) ;;
+      *) fail "$arch: IOHIDRequestAccess is called on the caller's thread, by ${caller%:}" ;;
+      esac
+    done <<<"$callers"
+    grep -qw _dispatch_get_global_queue <<<"$undefined" ||
+      fail "$arch: no global dispatch queue for the Input Monitoring request"
     count="$(grep -c . <<<"$undefined" || true)"
     echo "$arch: Mach-O executable, macos $minos, $count undefined symbols, $unbound unbound"
   done
+fi
+
+# IOKit ignores "Built-In" in matching, and a trackpad that publishes it as the number 1 would
+# fail a comparison with a boolean; the seizer checks each device's own property instead.
+if grep -n 'kIOHIDBuiltInKey' platform/macos/*.cpp platform/macos/*.mm platform/macos/*.h; then
+  fail "a matching dictionary names Built-In (kIOHIDBuiltInKey, above)"
 fi
 
 plist="$app/Contents/Info.plist"

@@ -16,10 +16,9 @@ namespace touchmute {
 struct HidManager;  // IOHIDManagerRef on macOS
 struct HidDevice;   // IOHIDDeviceRef on macOS
 
-// One matching dictionary. IOKit matches on the usage page and usage and ignores "Built-In", so
-// whoever takes the devices checks each one's own "Built-In" property too.
+// One matching dictionary, on the usage page and usage alone. IOKit ignores "Built-In" in
+// matching, so whoever takes the devices checks each one's own "Built-In" property.
 struct HidMatch {
-  bool builtIn = true;
   std::int64_t primaryUsagePage = 0;
   std::optional<std::int64_t> primaryUsage;
 };
@@ -66,7 +65,9 @@ class HidServices {
 
   // IOHIDCheckAccess: 0 granted, 1 denied, 2 not yet decided.
   virtual int checkAccess(std::uint32_t requestType) = 0;
-  virtual bool requestAccess(std::uint32_t requestType) = 0;
+  // IOHIDRequestAccess, which waits for the user's answer to its prompt; an implementation
+  // may make it elsewhere and return at once. The answer shows through checkAccess.
+  virtual void requestAccess(std::uint32_t requestType) = 0;
 };
 
 }  // namespace touchmute

@@ -11,12 +11,12 @@ namespace {
 constexpr std::int32_t notPermitted = static_cast<std::int32_t>(0xe00002e2u);
 
 // The built-in trackpad's pointer interface (generic desktop page, mouse usage) and its
-// digitizer interface (digitizer page, any usage). IOKit ignores "Built-In" here: an external
-// mouse matches the first one too.
+// digitizer interface (digitizer page, any usage). An external mouse matches the first one too;
+// each device's own "Built-In" tells them apart.
 const std::vector<HidMatch>& trackpadMatching() {
   static const std::vector<HidMatch> matches{
-      HidMatch{true, 1, 2},
-      HidMatch{true, 13, std::nullopt},
+      HidMatch{1, 2},
+      HidMatch{13, std::nullopt},
   };
   return matches;
 }
@@ -53,22 +53,27 @@ void TrackpadSeizer::seize() {
   if (!hid_.copyDevices(manager_, scratch_)) return;
   // A device object refused at its first open refuses for the life of the process, so none is
   // opened before the user has granted Input Monitoring; the line reads as the open would.
-  const bool permitted = available();
+  // The check asks the privacy service while the key-down waits, so a grant, once seen, stands
+  // until an open is refused as not permitted: that is how a revoked permission shows.
+  if (!accessGranted_) accessGranted_ = available();
+  const bool permitted = accessGranted_;
   for (HidDevice* device : scratch_) {
     hid_.readDeviceProperty(device, "Built-In", builtIn_);
     if (!isBuiltIn(builtIn_)) continue;
     const std::int32_t rc =
         permitted ? hid_.deviceOpen(device, hidOptionsSeizeDevice) : notPermitted;
-    hid_.readDeviceProperty(device, "Product", product_);
-    hid_.readDeviceProperty(device, "PrimaryUsagePage", page_);
-    LineBuffer line;
-    line.text("seize ")
-        .text(product_.kind == HidProperty::Kind::text ? std::string_view(product_.text) : "?")
-        .text(" page=")
-        .integer(page_.kind == HidProperty::Kind::integer ? page_.integer : -1)
-        .text(" rc=0x")
-        .hex(static_cast<std::uint32_t>(rc));
-    debugLog(line.view());
+    if (rc == notPermitted) accessGranted_ = false;
+    // The properties only name the device in the line, so they are read only for one.
+    debugLogComposed([&](LineBuffer& line) {
+      hid_.readDeviceProperty(device, "Product", product_);
+      hid_.readDeviceProperty(device, "PrimaryUsagePage", page_);
+      line.text("seize ")
+          .text(product_.kind == HidProperty::Kind::text ? std::string_view(product_.text) : "?")
+          .text(" page=")
+          .integer(page_.kind == HidProperty::Kind::integer ? page_.integer : -1)
+          .text(" rc=0x")
+          .hex(static_cast<std::uint32_t>(rc));
+    });
     if (rc == 0) {
       hid_.retain(device);
       seized_.push_back(device);
@@ -79,8 +84,8 @@ void TrackpadSeizer::seize() {
 void TrackpadSeizer::release() {
   for (HidDevice* device : seized_) hid_.deviceClose(device, hidOptionsSeizeDevice);
   if (!seized_.empty()) {
-    LineBuffer line;
-    debugLog(line.text("release ").unsignedInteger(seized_.size()).view());
+    debugLogComposed(
+        [&](LineBuffer& line) { line.text("release ").unsignedInteger(seized_.size()); });
   }
   for (HidDevice* device : seized_) hid_.release(device);
   seized_.clear();

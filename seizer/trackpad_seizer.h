@@ -17,9 +17,12 @@ class TrackpadSeizer final {
 
   // Whether Input Monitoring access is granted; asked afresh on every read.
   bool available() const;
+  // Asks the system for Input Monitoring access; the platform may answer later.
   void requestAccess();
   // Opens every matching built-in device with the seize option, unless a hold is already in
-  // place; while Input Monitoring is not granted it opens none and logs each as refused.
+  // place; while Input Monitoring is not granted it opens none and logs each as refused. It
+  // checks the access only until it is granted, and again after an open refused as not
+  // permitted.
   void seize();
   // Closes every held device, first seized first.
   void release();
@@ -30,6 +33,7 @@ class TrackpadSeizer final {
   HidServices& hid_;
   HidManager* manager_;
   std::vector<HidDevice*> seized_;
+  bool accessGranted_ = false;  // as the last check answered, until an open is refused
   // Reused from one seize to the next, so that a seize need not allocate.
   std::vector<HidDevice*> scratch_;
   HidProperty builtIn_;

@@ -2,28 +2,33 @@
 
 #import <AppKit/AppKit.h>
 
+#include <string>
 #include <utility>
 
 namespace touchmute::macos {
 
 namespace {
 
-// Only an application with a bundle identifier can be excluded, so only such a one counts as
-// known. TouchMute never counts: it has no window to work in, and the application the user
-// was in stays the one in front for the menu and the guard.
+// UTF-8 of a string that may be nil; empty then.
+std::string utf8(NSString* string) {
+  const char* text = string != nil ? string.UTF8String : nullptr;
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// An application without a bundle identifier (no Info.plist: a bare executable, a script host)
+// comes to the front like any other, with an empty identifier: it is never excluded, but the
+// excluded one it replaced is no longer in front. TouchMute never counts: it has no window to
+// work in, and the application the user was in stays the one in front for the menu and the
+// guard.
 std::optional<FrontApplication> frontApplicationOf(NSRunningApplication* application) {
   if (application == nil) return std::nullopt;
   if (application.processIdentifier == NSRunningApplication.currentApplication.processIdentifier) {
     return std::nullopt;
   }
-  NSString* bundleId = application.bundleIdentifier;
-  if (bundleId == nil || bundleId.length == 0) return std::nullopt;
-  NSString* name = application.localizedName;
-  if (name == nil || name.length == 0) name = bundleId;
-  const char* bundleIdText = bundleId.UTF8String;
-  const char* nameText = name.UTF8String;
-  if (bundleIdText == nullptr) return std::nullopt;
-  return FrontApplication{bundleIdText, nameText != nullptr ? nameText : bundleIdText};
+  std::string bundleId = utf8(application.bundleIdentifier);
+  std::string name = utf8(application.localizedName);
+  if (name.empty()) name = bundleId;
+  return FrontApplication{std::move(bundleId), std::move(name)};
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <IOKit/hid/IOHIDDevice.h>
 #include <IOKit/hid/IOHIDKeys.h>
 #include <IOKit/hidsystem/IOHIDLib.h>
+#include <dispatch/dispatch.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -20,15 +22,13 @@ void setInteger(CFMutableDictionaryRef dictionary, CFStringRef key, std::int64_t
   if (number) CFDictionarySetValue(dictionary, key, number.get());
 }
 
-// One matching dictionary: "Built-In" as a boolean, "PrimaryUsagePage" and, when given,
-// "PrimaryUsage" as numbers. IOKit matches on the usage page and usage only and ignores
-// "Built-In" here, so the seizer reads each device's own "Built-In" property as well.
+// One matching dictionary: "PrimaryUsagePage" and, when given, "PrimaryUsage" as numbers.
+// Nothing about "Built-In": IOKit ignores it in matching, and a trackpad whose driver gives it
+// as the number 1 would fail a comparison with a boolean. The seizer reads each device's own.
 CFRef<CFMutableDictionaryRef> matchingDictionary(const HidMatch& match) {
   CFRef<CFMutableDictionaryRef> dictionary(CFDictionaryCreateMutable(
       kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   if (!dictionary) return dictionary;
-  CFDictionarySetValue(dictionary.get(), CFSTR(kIOHIDBuiltInKey),
-                       match.builtIn ? kCFBooleanTrue : kCFBooleanFalse);
   setInteger(dictionary.get(), CFSTR(kIOHIDPrimaryUsagePageKey), match.primaryUsagePage);
   if (match.primaryUsage) {
     setInteger(dictionary.get(), CFSTR(kIOHIDPrimaryUsageKey), *match.primaryUsage);
@@ -151,8 +151,16 @@ int MacHidServices::checkAccess(std::uint32_t requestType) {
   return static_cast<int>(IOHIDCheckAccess(static_cast<IOHIDRequestType>(requestType)));
 }
 
-bool MacHidServices::requestAccess(std::uint32_t requestType) {
-  return IOHIDRequestAccess(static_cast<IOHIDRequestType>(requestType));
+// IOHIDRequestAccess shows the prompt and then waits for the user's answer, with no time limit.
+// On a global queue it holds up nothing; its result is not needed, as the checks that follow
+// learn the answer from the system.
+void MacHidServices::requestAccess(std::uint32_t requestType) {
+  dispatch_async_f(dispatch_get_global_queue(QOS_CLASS_UTILITY, 0),
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(requestType)),
+                   [](void* context) {
+                     IOHIDRequestAccess(
+                         static_cast<IOHIDRequestType>(reinterpret_cast<std::uintptr_t>(context)));
+                   });
 }
 
 }  // namespace touchmute::macos

@@ -30,7 +30,9 @@ class MacHidServices final : public HidServices {
   void release(HidDevice* device) override;
 
   int checkAccess(std::uint32_t requestType) override;
-  bool requestAccess(std::uint32_t requestType) override;
+  // Made on a background queue and not waited for: IOHIDRequestAccess waits for the user's
+  // answer to its prompt, and the launch must not.
+  void requestAccess(std::uint32_t requestType) override;
 
  private:
   // The managers created; the core keeps only their handles and never releases them.

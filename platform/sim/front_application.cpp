@@ -10,7 +10,8 @@ void SimFrontApplication::observeActivation(
 }
 
 void SimFrontApplication::bringToFront(std::string bundleId, std::string name) {
-  if (bundleId == front_.bundleId) return;
+  // Applications without an identifier are told apart by name.
+  if (bundleId == front_.bundleId && (!bundleId.empty() || name == front_.name)) return;
   front_ = FrontApplication{std::move(bundleId), std::move(name)};
   // The notification carries the application activated; whoever observes when it is delivered
   // hears of it.

@@ -141,9 +141,8 @@ int SimHidSystem::checkAccess(std::uint32_t) {
   return static_cast<int>(access_);
 }
 
-bool SimHidSystem::requestAccess(std::uint32_t) {
+void SimHidSystem::requestAccess(std::uint32_t) {
   if (access_ == InputMonitoring::undetermined) output_.line("prompt input-monitoring");
-  return access_ == InputMonitoring::granted;
 }
 
 void SimHidSystem::failOpen(HidDeviceId id, std::int32_t rc) {

@@ -47,7 +47,7 @@ class SimHidSystem final : public HidServices {
   void release(HidDevice* device) override;
   int checkAccess(std::uint32_t requestType) override;
   // Prints "prompt input-monitoring" while the permission is undetermined.
-  bool requestAccess(std::uint32_t requestType) override;
+  void requestAccess(std::uint32_t requestType) override;
 
   // Opens every matching closed object without the seize option, as IOHIDManagerOpen does: 0, or
   // 0xe00002e2 when an object refused.

@@ -233,9 +233,9 @@ class CountingHid final : public ForwardingHid {
  public:
   using ForwardingHid::ForwardingHid;
 
-  bool requestAccess(std::uint32_t requestType) override {
+  void requestAccess(std::uint32_t requestType) override {
     ++requests;
-    return ForwardingHid::requestAccess(requestType);
+    ForwardingHid::requestAccess(requestType);
   }
 
   int requests = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,17 +69,22 @@ std::vector<std::string> samples(std::string form) {
   return lines;
 }
 
-TEST(ConsoleHelp, EveryCommandFormItShowsIsOneTheParserAccepts) {
-  const std::vector<std::string> forms = commandForms();
-  ASSERT_GE(forms.size(), 20u);
+// Every form it shows parses, and together they reach every kind of command: one missing from
+// the summary fails here.
+TEST(ConsoleHelp, EveryCommandFormItShowsIsOneTheParserAcceptsAndEveryKindHasOne) {
+  std::set<CommandKind> shown;
   CommandParser parser;
-  for (const std::string& form : forms) {
+  for (const std::string& form : commandForms()) {
     for (const std::string& line : samples(form)) {
       EXPECT_EQ(line.find_first_of("[]"), std::string::npos) << form << ": " << line;
       const ParsedLine parsed = parser.parse(line);
       EXPECT_EQ(parsed.error, "") << form << ": " << line;
       EXPECT_TRUE(parsed.command.has_value()) << form << ": " << line;
+      if (parsed.command) shown.insert(parsed.command->kind);
     }
+  }
+  for (std::size_t kind = 0; kind < commandKindCount; ++kind) {
+    EXPECT_TRUE(shown.contains(static_cast<CommandKind>(kind))) << "command kind " << kind;
   }
 }
 

@@ -36,7 +36,7 @@ class ForwardingHid : public HidServices {
   void retain(HidDevice* device) override { hid_.retain(device); }
   void release(HidDevice* device) override { hid_.release(device); }
   int checkAccess(std::uint32_t requestType) override { return hid_.checkAccess(requestType); }
-  bool requestAccess(std::uint32_t requestType) override { return hid_.requestAccess(requestType); }
+  void requestAccess(std::uint32_t requestType) override { hid_.requestAccess(requestType); }
 
  private:
   HidServices& hid_;

@@ -4,11 +4,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "diag/debug_log_files.h"
 #include "tests/unit/desktop_fixture.h"
+#include "tests/unit/forwarding_events.h"
 
 namespace touchmute::testing {
 namespace {
@@ -338,6 +341,70 @@ TEST(FilterTrace, KeyAndEventLinesAreWrittenForMovesUnswallowedDragsAndGesturesO
                    "ev type=31 loc=(722.0, 450.0) inWin=true frozen=false",
                    "ev type=5 loc=(721.5, 450.25) inWin=true frozen=false",
                    "ev type=7 loc=(723.5, 450.25) inWin=false frozen=false"}));
+}
+
+// Counts what a traced event costs beside its verdict: the reads of event locations, which only
+// a trace line needs, and the debug log's checks for its flag file.
+class TraceCost final : public ForwardingEvents, public DebugLogFiles {
+ public:
+  TraceCost(EventServices& events, DebugLogFiles& files)
+      : ForwardingEvents(events), files_(files) {}
+
+  Point location(const Event* event) override {
+    ++locationReads;
+    return ForwardingEvents::location(event);
+  }
+  bool exists(const char* path) override {
+    ++flagChecks;
+    return files_.exists(path);
+  }
+  bool appendToExisting(const char* path, std::string_view bytes) override {
+    return files_.appendToExisting(path, bytes);
+  }
+  void createWith(const char* path, std::string_view bytes) override {
+    files_.createWith(path, bytes);
+  }
+
+  int locationReads = 0;
+  int flagChecks = 0;
+
+ private:
+  DebugLogFiles& files_;
+};
+
+// Pointer moves come by the hundred a second: with the log off each pays for the flag check
+// and builds no line; with it on, the same check and the line as ever.
+TEST(FilterTrace, TheLineIsBuiltOnlyWhileTheLogIsOnAfterOneFlagCheck) {
+  SimWorld world(SimWorld::trusted());
+  const Platform platform = world.desktop.platform();
+  TraceCost cost(world.desktop.events(), world.desktop.logFiles());
+  Guard guard(GuardServices{&cost, platform.loop, platform.uptime, platform.defaults, platform.hid,
+                            platform.trust});
+  SharedGuardStandIn standIn(guard);
+  useDebugLog(
+      DebugLogSetup{&cost, platform.wallClock, world.flagPath().c_str(), world.logPath().c_str()});
+  guard.setBlockCursor(false);
+  guard.install();
+  world.keyboard().key();
+  world.takeLines();
+
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "log on" : "log off");
+    if (on) world.debugOn();
+    cost.locationReads = 0;
+    cost.flagChecks = 0;
+    world.trackpad().move(0.83984375, 0.12109375);
+    world.trackpad().gesture(GestureKind::magnify);
+    world.mouse().down(Button::left, shift);
+    world.mouse().drag(Button::left, 1.0, 1.0);
+    EXPECT_EQ(cost.flagChecks, 3);
+    EXPECT_EQ(cost.locationReads, on ? 3 : 0);
+    world.mouse().up(Button::left);
+  }
+  EXPECT_EQ(world.logMessages(),
+            (Lines{"ev type=5 loc=(722.6796875, 451.2421875) inWin=true frozen=false",
+                   "ev type=30 loc=(722.6796875, 451.2421875) inWin=true frozen=false",
+                   "ev type=6 loc=(723.6796875, 452.2421875) inWin=true frozen=false"}));
 }
 
 TEST(FilterDirect, TypesOutsideTheMaskPassUntouchedInTheWindow) {

@@ -45,7 +45,13 @@ class HidRecorder final : public ForwardingHid {
     ForwardingHid::readDeviceProperty(device, key, into);
   }
 
+  int checkAccess(std::uint32_t requestType) override {
+    ++accessChecks;
+    return ForwardingHid::checkAccess(requestType);
+  }
+
   Lines calls;
+  int accessChecks = 0;
   bool hideProperties = false;
   std::optional<HidProperty> builtIn;
 
@@ -130,6 +136,49 @@ TEST_F(SeizerTest, WithoutInputMonitoringNothingIsHeldAndEverySeizeTriesAgain) {
                                         digitizerRefused, seizePointerOk, seizeDigitizerOk}));
   // Nothing was opened before the grant: an object refused at its first open would refuse on.
   EXPECT_EQ(recorder.calls, (Lines{"open pointer 1", "open digitizer 1"}));
+}
+
+// The check asks the privacy service while the key-down waits: a grant is remembered, and only
+// an open refused as not permitted, which is how a revocation shows, sends it asking again.
+TEST_F(SeizerTest, AccessIsCheckedUntilGrantedAndAgainAfterAnOpenRefusedAsNotPermitted) {
+  constexpr auto notPermitted = static_cast<std::int32_t>(0xe00002e2u);
+  for (int i = 0; i < 100; ++i) {
+    seizer.seize();
+    seizer.release();
+  }
+  EXPECT_EQ(recorder.accessChecks, 1);
+
+  // Revoked: the system now refuses the pointer's open.
+  hid.setInputMonitoring(sim::InputMonitoring::denied);
+  hid.failOpen(HidDeviceId::trackpadPointer, notPermitted);
+  seizer.seize();
+  EXPECT_EQ(recorder.accessChecks, 1);  // nothing had told of the revocation yet
+  EXPECT_FALSE(seized(HidDeviceId::trackpadPointer));
+  seizer.release();
+  recorder.calls.clear();
+  for (int i = 0; i < 3; ++i) {
+    seizer.seize();  // denied: asked at every freeze, nothing opened
+    seizer.release();
+  }
+  EXPECT_EQ(recorder.accessChecks, 4);
+  EXPECT_TRUE(recorder.calls.empty());
+
+  // Granted again while running: the next freeze holds, and the grant is remembered again.
+  hid.setInputMonitoring(sim::InputMonitoring::granted);
+  hid.failOpen(HidDeviceId::trackpadPointer, 0);
+  for (int i = 0; i < 3; ++i) {
+    seizer.seize();
+    EXPECT_TRUE(seized(HidDeviceId::trackpadPointer));
+    seizer.release();
+  }
+  EXPECT_EQ(recorder.accessChecks, 5);
+
+  // Another refusal than "not permitted" says nothing about the permission.
+  hid.failOpen(HidDeviceId::trackpadDigitizer, sim::SimHidSystem::notOpen);
+  seizer.seize();
+  seizer.release();
+  seizer.seize();
+  EXPECT_EQ(recorder.accessChecks, 5);
 }
 
 TEST_F(SeizerTest, UndecidedInputMonitoringOpensNothingAndPromptsNothing) {

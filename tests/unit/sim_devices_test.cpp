@@ -188,7 +188,7 @@ TEST(ObjectRules, OpeningTheManagerOpensItsClosedObjectsWithoutSeizingAndPrompts
   World world(InputMonitoring::undetermined);
   SimHidSystem& hid = world.hid();
   HidManager* manager = hid.managerCreate(hidOptionsNone);
-  hid.setDeviceMatchingMultiple(manager, {HidMatch{true, 1, 2}, HidMatch{true, 13, std::nullopt}});
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{1, 2}, HidMatch{13, std::nullopt}});
   EXPECT_EQ(hid.managerOpen(manager, hidOptionsNone), refused);
   EXPECT_EQ(world.desktop.takeLines(), (Lines{"prompt input-monitoring"}));
   hid.setInputMonitoring(InputMonitoring::granted);
@@ -197,7 +197,7 @@ TEST(ObjectRules, OpeningTheManagerOpensItsClosedObjectsWithoutSeizingAndPrompts
   World granted(InputMonitoring::granted);
   SimHidSystem& hid2 = granted.hid();
   HidManager* manager2 = hid2.managerCreate(hidOptionsNone);
-  hid2.setDeviceMatchingMultiple(manager2, {HidMatch{true, 1, 2}});
+  hid2.setDeviceMatchingMultiple(manager2, {HidMatch{1, 2}});
   EXPECT_EQ(hid2.managerOpen(manager2, hidOptionsNone), 0);
   EXPECT_TRUE(hid2.isOpen(HidDeviceId::mouse));
   EXPECT_FALSE(hid2.isOpen(HidDeviceId::trackpadDigitizer));

@@ -268,9 +268,9 @@ TEST_F(InputTest, TheManagerMatchesOnUsageAloneAndYieldsItsObjectsInOrder) {
   HidManager* manager = hid.managerCreate(0);
   std::vector<HidDevice*> devices;
   EXPECT_FALSE(hid.copyDevices(manager, devices));  // no matching set yet
-  hid.setDeviceMatchingMultiple(manager, {HidMatch{true, 1, 2}, HidMatch{true, 13, std::nullopt}});
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{1, 2}, HidMatch{13, std::nullopt}});
   ASSERT_TRUE(hid.copyDevices(manager, devices));
-  // "Built-In" in a matching dictionary is ignored: the mouse matches page 1, usage 2.
+  // Usage page and usage alone decide: the mouse matches page 1, usage 2.
   EXPECT_EQ(devices, (std::vector<HidDevice*>{hid.handleOf(HidDeviceId::trackpadPointer),
                                               hid.handleOf(HidDeviceId::trackpadDigitizer),
                                               hid.handleOf(HidDeviceId::mouse)}));
@@ -283,7 +283,7 @@ TEST_F(InputTest, TheManagerMatchesOnUsageAloneAndYieldsItsObjectsInOrder) {
   EXPECT_EQ(hid.deviceProperty(devices[2], "Product").text, "USB Optical Mouse");
   EXPECT_EQ(hid.deviceProperty(devices[0], "Transport").kind, HidProperty::Kind::absent);
 
-  hid.setDeviceMatchingMultiple(manager, {HidMatch{false, 13, 5}});
+  hid.setDeviceMatchingMultiple(manager, {HidMatch{13, 5}});
   ASSERT_TRUE(hid.copyDevices(manager, devices));
   EXPECT_EQ(devices, (std::vector<HidDevice*>{hid.handleOf(HidDeviceId::trackpadDigitizer)}));
 

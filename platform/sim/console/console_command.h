@@ -2,6 +2,7 @@
 // on the simulated desktop. A plain record; each kind uses only the fields its comment names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,8 +46,10 @@ enum class CommandKind : std::uint8_t {
   defaultsDelete,        // key
   front,                 // bundleId, name
   quit,                  //
-  help,                  //
+  help,                  // the last kind: commandKindCount counts up to it
 };
+
+inline constexpr std::size_t commandKindCount = static_cast<std::size_t>(CommandKind::help) + 1;
 
 enum class PointerDevice : std::uint8_t { trackpad, mouse };
 

@@ -46,6 +46,7 @@ constexpr std::string_view helpLines[] = {
     "  DURATION  a number then ms or s (120ms, 1.5s)",
     "  KIND      rotate|begin|end|gesture|magnify|swipe|smartmagnify|pressure",
     "  STATUS    enabled|not-registered|requires-approval|not-found",
+    "  BUNDLE-ID an application's bundle identifier, or - for one without",
     "",
 };
 

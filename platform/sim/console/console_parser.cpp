@@ -280,11 +280,12 @@ Error parseDefaultsWrite(const LineWords& words, Command& command) {
   return "unknown type " + quotedWord(type) + " (-bool, -int, -string or -array)";
 }
 
-// BUNDLE-ID NAME: the name is the remaining words joined by single spaces.
+// BUNDLE-ID NAME: the name is the remaining words joined by single spaces. "-" stands for an
+// application without a bundle identifier.
 Error parseFront(const LineWords& words, Command& command) {
   if (words.size() < 2) return std::string("missing BUNDLE-ID after \"front\"");
   if (words.size() < 3) return std::string("missing NAME after the bundle identifier");
-  command.bundleId = words[1];
+  if (words[1] != "-") command.bundleId = words[1];
   for (std::size_t i = 2; i < words.size(); ++i) {
     if (!command.name.empty()) command.name += ' ';
     command.name += words[i];
