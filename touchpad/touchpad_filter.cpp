@@ -17,6 +17,13 @@ constexpr int mtCount = abs::count - mtFirst;
 constexpr int stCount = abs::mtSlot;  // single-touch axes: every EV_ABS code below ABS_MT_SLOT
 constexpr int keyCount = 0x300;
 constexpr int maxSlotless = 8;
+// Pads have ten slots at most; a description claiming more is not believed past this.
+constexpr int maxSlots = 64;
+
+// Codes past their type's range mean nothing to the kernel: they pass untouched.
+bool outOfRange(const InputEvent& e) {
+  return (e.type == ev::abs && e.code >= abs::count) || (e.type == ev::key && e.code >= 0x300);
+}
 
 constexpr std::array<std::uint16_t, 5> toolCodes{
     btn::toolFinger, btn::toolDoubleTap, btn::toolTripleTap, btn::toolQuadTap, btn::toolQuintTap};
@@ -195,6 +202,7 @@ struct TouchpadFilter::State {
   std::vector<std::uint8_t> scanDown;
 
   std::bitset<keyCount> padKeys, cloneKeys, keysSeen, swallowed;
+  std::bitset<keyCount> cloneKeysWritten;  // the clone's state of these is the filter's own
   int padButtonsDown = 0;
   int cloneButtonsDown = 0;
   std::array<std::int32_t, stCount> padAbs{}, cloneAbs{};
@@ -232,7 +240,7 @@ TouchpadFilter::State::State(const DeviceDescription& padDescription,
                              const TouchpadSettings& initial)
     : clone(cloneOf(padDescription)),
       settings(initial),
-      slotTotal(padDescription.slotCount()),
+      slotTotal(std::clamp(padDescription.slotCount(), 0, maxSlots)),
       slotted(slotTotal > 0),
       freezable(slotTotal == 0 || padDescription.hasProperty(prop::semiMt)),
       buttonPad(padDescription.hasProperty(prop::buttonPad)),
@@ -435,6 +443,7 @@ void TouchpadFilter::State::flushSelect() {
 
 void TouchpadFilter::State::writeKey(std::uint16_t code, std::int32_t value) {
   add(ev::key, code, value);
+  cloneKeysWritten.set(code);
   if (!isTouchKey(code) && cloneKeys.test(code) != (value != 0)) {
     cloneButtonsDown += value != 0 ? 1 : -1;
   }
@@ -443,6 +452,7 @@ void TouchpadFilter::State::writeKey(std::uint16_t code, std::int32_t value) {
 
 void TouchpadFilter::State::passKey(const InputEvent& event) {
   pass(event);
+  cloneKeysWritten.set(event.code);
   if (!isTouchKey(event.code) && cloneKeys.test(event.code) != (event.value != 0)) {
     cloneButtonsDown += event.value != 0 ? 1 : -1;
   }
@@ -457,11 +467,11 @@ void TouchpadFilter::State::learnKey(const InputEvent& event) {
     keysSeen.set(code);
     const bool before = event.value == 0 || event.value == 2;
     padKeys.set(code, before);
-    if (before && !isTouchKey(code)) {
-      ++padButtonsDown;
-      ++cloneButtonsDown;
+    if (before && !isTouchKey(code)) ++padButtonsDown;
+    if (!cloneKeysWritten[code]) {
+      cloneKeys.set(code, before);
+      if (before && !isTouchKey(code)) ++cloneButtonsDown;
     }
-    cloneKeys.set(code, before);
   }
   const bool down = event.value != 0;
   if (!isTouchKey(code) && padKeys.test(code) != down) padButtonsDown += down ? 1 : -1;
@@ -607,7 +617,7 @@ bool TouchpadFilter::State::quietFrame(std::span<const InputEvent> events,
     if (e.type == ev::msc) continue;
     if (e.type != ev::abs) return false;
     if (e.code < abs::mtSlot) continue;
-    if (!slotted) return false;
+    if (!slotted || e.code >= abs::count) return false;
     if (e.code == abs::mtSlot) {
       if (e.value < 0 || e.value >= slotTotal) return false;
       slot = e.value;
@@ -665,7 +675,7 @@ void TouchpadFilter::State::prescan(std::span<const InputEvent> events) {
       } else if (e.code == btn::touch) {
         if (!slotted && e.value != 0 && !touching) ++begins;
         touching = e.value != 0;
-      } else if (isClickButton(e.code) && e.value == 1 && !swallowed.test(e.code)) {
+      } else if (isClickButton(e.code) && e.value == 1 && !swallowed[e.code]) {
         clickPress = true;
       }
     } else if (slotted && e.type == ev::abs && e.code == abs::mtTrackingId && e.value >= 0) {
@@ -719,7 +729,7 @@ bool TouchpadFilter::State::topStripTouched(std::span<const InputEvent> events) 
 
 void TouchpadFilter::State::walk(std::span<const InputEvent> events) {
   for (const InputEvent& e : events) {
-    if (e.type == ev::abs && e.code >= abs::mtSlot) {
+    if (e.type == ev::abs && e.code >= abs::mtSlot && e.code < abs::count) {
       if (!slotted) {
         drop();  // no slots to put it in
         continue;
@@ -745,7 +755,9 @@ void TouchpadFilter::State::walk(std::span<const InputEvent> events) {
       }
       continue;
     }
-    if (e.type == ev::abs || e.type == ev::key) continue;  // decided after the contacts
+    const bool later = (e.type == ev::abs || e.type == ev::key) && !outOfRange(e);
+    if (later) continue;  // decided after the contacts
+
     pass(e);
   }
 }
@@ -1078,7 +1090,7 @@ void TouchpadFilter::State::syncSingleTouch() {
 
 void TouchpadFilter::State::buttons(std::span<const InputEvent> events) {
   for (const InputEvent& e : events) {
-    if (e.type != ev::key || isTouchKey(e.code)) continue;
+    if (e.type != ev::key || isTouchKey(e.code) || outOfRange(e)) continue;
     learnKey(e);
     if (e.value == 1) ++counters.pressesSeen;
     if (swallowed.test(e.code)) {
