@@ -64,8 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t stopBegin = output.size();
   filter.stop(output);
 
-  std::vector<std::string> violations =
-      checker::checkProtocol(scenario.pad, input, output, {stopBegin, true});
+  // The pad's own stream must keep the protocol as its own pass-through; otherwise the run
+  // proves nothing of the filter.
+  std::vector<std::string> violations;
+  for (std::string& v : checker::checkProtocol(scenario.pad, input, input, {input.size(), false})) {
+    violations.push_back("the generated pad stream itself: " + v);
+  }
+  for (std::string& v : checker::checkProtocol(scenario.pad, input, output, {stopBegin, true})) {
+    violations.push_back(std::move(v));
+  }
   if (expectsPassThrough(scenario)) {
     for (std::string& difference :
          checker::compareExactly(input, std::span(output).first(stopBegin))) {

@@ -261,6 +261,7 @@ class ProtocolCheck final {
              std::span<const InputEvent> in) {
     const auto out = eventsOf(output_, o);
     std::vector<bool> used(in.size(), false);
+    const bool touchBefore = clone_.touch;
 
     // Where in the frame each slot begins a contact, so data written before its tracking id
     // (order inside a frame is free) still has a contact to go to.
@@ -305,7 +306,7 @@ class ProtocolCheck final {
         continue;  // the kernel drops it
       }
       if (e.type == ev::key) {
-        applyKey(o.timeUs, e, kind, pad);
+        applyKey(e);
         continue;
       }
       if (e.type != ev::abs) continue;
@@ -337,6 +338,7 @@ class ProtocolCheck final {
       }
       if (e.code == abs::mtToolType) slot.toolType = e.value;
     }
+    applyFingerKeys(o.timeUs, touchBefore, kind, pad);
   }
 
   void applyTrackingId(std::int64_t timeUs, const InputEvent& e, int s, CloneSlot& slot,
@@ -390,29 +392,30 @@ class ProtocolCheck final {
                        (kind == FrameKind::stop ? " and it is not marked MT_TOOL_PALM" : ""));
   }
 
-  void applyKey(std::int64_t timeUs, const InputEvent& e, FrameKind kind, const PadFrame* pad) {
+  void applyKey(const InputEvent& e) {
     if (e.code == btn::touch) {
-      const bool down = e.value != 0;
-      if (down && !clone_.touch) {
-        const PadState& padNow = pad ? pad->after : tracker_.state();
-        clone_.touchBeganUs = padNow.touch ? padNow.touchBeganUs : timeUs;
-      }
-      if (!down && clone_.touch && slots_ == 0) {
-        checkYoungLift(timeUs, clone_.touchBeganUs, " (the pad's one contact, BTN_TOUCH)", kind,
-                       pad && pad->touchFell, 0);
-      }
-      clone_.touch = down;
-      updateSlotless(timeUs, kind, pad);
-      return;
-    }
-    if (const int n = toolFingers(e.code)) {
+      clone_.touch = e.value != 0;
+    } else if (const int n = toolFingers(e.code)) {
       const auto bit = static_cast<std::uint8_t>(1u << (n - 1));
       clone_.tools =
           e.value ? (clone_.tools | bit) : (clone_.tools & static_cast<std::uint8_t>(~bit));
-      updateSlotless(timeUs, kind, pad);
-      return;
+    } else {
+      clone_.buttons.set(e.code, e.value != 0);
     }
-    clone_.buttons.set(e.code, e.value != 0);
+  }
+
+  // The contacts BTN_TOUCH and BTN_TOOL_* tell, judged on the frame as a whole: libinput reads
+  // BTN_TOOL_TRIPLETAP 0 and BTN_TOOL_QUADTAP 1 in one frame as one more finger.
+  void applyFingerKeys(std::int64_t timeUs, bool touchBefore, FrameKind kind, const PadFrame* pad) {
+    const PadState& padNow = pad ? pad->after : tracker_.state();
+    if (!touchBefore && clone_.touch) {
+      clone_.touchBeganUs = padNow.touch ? padNow.touchBeganUs : timeUs;
+    }
+    if (touchBefore && !clone_.touch && slots_ == 0) {
+      checkYoungLift(timeUs, clone_.touchBeganUs, " (the pad's one contact, BTN_TOUCH)", kind,
+                     pad && pad->touchFell, 0);
+    }
+    updateSlotless(timeUs, kind, pad);
   }
 
   // Slotless contacts on the clone, by the count it shows; a fall ends the newest.
