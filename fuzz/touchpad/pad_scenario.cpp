@@ -342,6 +342,9 @@ PadScenario decodeScenario(const std::uint8_t* data, std::size_t size) {
       std::int32_t value = 1;
       if (down.test(code)) value = repeat ? 2 : 0;
       down.set(code, value != 0);
+      // A key stamped with a frame's time is applied before that frame, so one that comes after
+      // a frame is stamped after it.
+      if (now == lastFrameUs) ++now;
       Step step;
       step.kind = Step::Kind::key;
       step.timeUs = now;

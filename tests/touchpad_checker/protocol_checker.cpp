@@ -434,6 +434,13 @@ class ProtocolCheck final {
     }
   }
 
+  // Fingers beyond the contacts a state shows in its slots (on a pad without slots, beyond its
+  // one contact).
+  int beyondSlots(bool touch, int fingers, int presentSlots) const {
+    if (slots_ == 0) return touch ? std::max(0, fingers - 1) : 0;
+    return std::max(0, fingers - presentSlots);
+  }
+
   // Whether the clone shows other contacts than the pad holds: a hidden contact, or a visible
   // one whose end is held back.
   bool hiddenOrHeld(const PadState& pad, const CloneState& clone) const {
@@ -447,8 +454,8 @@ class ProtocolCheck final {
         if (p.present && p.id != c.id && p.id != kUnknownId && c.id != kUnknownId) return true;
       }
     }
-    return slotlessCount(pad_, pad.touch, fingerCount(pad_, pad)) !=
-           slotlessCount(pad_, clone.touch, highestBit(clone.tools));
+    return beyondSlots(pad.touch, fingerCount(pad_, pad), pad.presentSlots()) !=
+           beyondSlots(clone.touch, highestBit(clone.tools), clone.presentSlots());
   }
 
   void checkFingers(std::int64_t timeUs, FrameKind kind, const PadState& padBefore,
