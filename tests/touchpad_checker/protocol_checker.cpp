@@ -262,6 +262,8 @@ class ProtocolCheck final {
     const auto out = eventsOf(output_, o);
     std::vector<bool> used(in.size(), false);
     const bool touchBefore = clone_.touch;
+    const int countBefore = highestBit(clone_.tools);
+    const int presentBefore = clone_.presentSlots();
 
     // Where in the frame each slot begins a contact, so data written before its tracking id
     // (order inside a frame is free) still has a contact to go to.
@@ -338,7 +340,7 @@ class ProtocolCheck final {
       }
       if (e.code == abs::mtToolType) slot.toolType = e.value;
     }
-    applyFingerKeys(o.timeUs, touchBefore, kind, pad);
+    applyFingerKeys(o.timeUs, touchBefore, countBefore, presentBefore, kind, pad);
   }
 
   void applyTrackingId(std::int64_t timeUs, const InputEvent& e, int s, CloneSlot& slot,
@@ -406,7 +408,8 @@ class ProtocolCheck final {
 
   // The contacts BTN_TOUCH and BTN_TOOL_* tell, judged on the frame as a whole: libinput reads
   // BTN_TOOL_TRIPLETAP 0 and BTN_TOOL_QUADTAP 1 in one frame as one more finger.
-  void applyFingerKeys(std::int64_t timeUs, bool touchBefore, FrameKind kind, const PadFrame* pad) {
+  void applyFingerKeys(std::int64_t timeUs, bool touchBefore, int countBefore, int presentBefore,
+                       FrameKind kind, const PadFrame* pad) {
     const PadState& padNow = pad ? pad->after : tracker_.state();
     if (!touchBefore && clone_.touch) {
       clone_.touchBeganUs = padNow.touch ? padNow.touchBeganUs : timeUs;
@@ -415,21 +418,32 @@ class ProtocolCheck final {
       checkYoungLift(timeUs, clone_.touchBeganUs, " (the pad's one contact, BTN_TOUCH)", kind,
                      pad && pad->touchFell, 0);
     }
-    updateSlotless(timeUs, kind, pad);
+    updateSlotless(timeUs, kind, pad, countBefore, presentBefore);
   }
 
-  // Slotless contacts on the clone, by the count it shows; a fall ends the newest.
-  void updateSlotless(std::int64_t timeUs, FrameKind kind, const PadFrame* pad) {
-    const int now = slotlessCount(pad_, clone_.touch, highestBit(clone_.tools));
+  // Slotless contacts on the clone: fingers its count tells beyond the contacts in its slots.
+  // A fall of the count beyond the slot contacts that ended lifts the newest of them; a slot
+  // contact that begins while the count stays (a finger taking a slot) lifts none.
+  void updateSlotless(std::int64_t timeUs, FrameKind kind, const PadFrame* pad, int countBefore,
+                      int presentBefore) {
+    const int count = highestBit(clone_.tools);
+    const int present = clone_.presentSlots();
+    const int now = beyondSlots(clone_.touch, count, present);
     const PadState& padNow = pad ? pad->after : tracker_.state();
+    const bool countRose = count > countBefore;
     while (static_cast<int>(clone_.slotlessBegan.size()) < now) {
       const std::size_t index = clone_.slotlessBegan.size();
-      clone_.slotlessBegan.push_back(
-          index < padNow.slotlessBegan.size() ? padNow.slotlessBegan[index] : timeUs);
+      clone_.slotlessBegan.push_back(!countRose ? kBeforeStreamUs
+                                     : index < padNow.slotlessBegan.size()
+                                         ? padNow.slotlessBegan[index]
+                                         : timeUs);
     }
+    int lifted = std::max(0, (countBefore - count) - std::max(0, presentBefore - present));
     while (static_cast<int>(clone_.slotlessBegan.size()) > now) {
-      checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)", kind,
-                     pad && pad->slotlessEnded > 0, 0);
+      if (lifted-- > 0) {
+        checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)",
+                       kind, pad && pad->slotlessEnded > 0, 0);
+      }
       clone_.slotlessBegan.pop_back();
     }
   }
