@@ -245,5 +245,21 @@ TEST(ReplayRecordingsTest, AutorepeatOfALetterKeepsTheWindowOpen) {
   EXPECT_EQ(pressed.output, pressed.input);
 }
 
+TEST(ReplayRecordingsTest, ModifierReleasedFirstWasHeldFromTheStart) {
+  sim::testing::TempDir dir;
+  // The keyboard's recording begins with Shift's release, a second after the touch: Shift was
+  // down all along, so the key typed before the touch is Shift+A and the click passes.
+  const std::string path = dir.file("shift.events");
+  touchmute::testing::writeFile(path, evemuDescription(smallKeyboard()) +
+                                          evemuEvents({{0, tp::ev::key, tp::key::leftShift, 0},
+                                                       {0, tp::ev::syn, tp::syn::report, 0}}));
+  const Replayed held = replayChecked(with(click, {"--keyboard", path + "@1", "--type", "-0.1"}));
+  EXPECT_EQ(held.output, held.input);
+  // Released before the key, it holds nothing.
+  const Replayed released =
+      replayChecked(with(click, {"--keyboard", path + "@-0.2", "--type", "-0.1"}));
+  EXPECT_EQ(released.counters.pressesSwallowed, 1U);
+}
+
 }  // namespace
 }  // namespace touchmute::linux_input
