@@ -86,6 +86,10 @@ struct SlotlessStack {
   int size = 0;
 };
 
+// Frames of motion alone (no id, no tool type, no key) while every contact is plain: they pass
+// exactly while all are shown, and leave nothing while all are hidden.
+enum class Quiet { no, allShown, allHidden };
+
 // How the contacts stand at one instant.
 struct Tally {
   int visible = 0;
@@ -112,6 +116,8 @@ struct TouchpadFilter::State {
 
   // Frames.
   void frame(std::span<const InputEvent> events, std::vector<InputEvent>& out);
+  bool quietFrame(std::span<const InputEvent> events, std::vector<InputEvent>& out);
+  Quiet quietNow() const;
   void prescan(std::span<const InputEvent> events);
   void walk(std::span<const InputEvent> events);
   void trackingId(int slot, const InputEvent& event);
@@ -198,6 +204,10 @@ struct TouchpadFilter::State {
   std::int64_t lastFrameUs = 0;
   bool anyFrame = false;
   bool stopped = false;
+  // Whether frames of motion alone may take the quiet path; worked out again after anything
+  // else happened.
+  Quiet quiet = Quiet::no;
+  bool quietKnown = false;
 
   // The frame being written.
   std::vector<InputEvent>* out = nullptr;
@@ -255,6 +265,7 @@ std::int64_t TouchpadFilter::State::windowUs() const {
 
 void TouchpadFilter::State::key(int keyboard, const InputEvent& event) {
   if (stopped) return;
+  quietKnown = false;
   if (typing.key(keyboard, event, windowUs())) windowOpened(event.timeUs);
 }
 
@@ -295,6 +306,7 @@ void TouchpadFilter::State::changeOnOpen(Contact& contact, bool toPalm, bool pal
 
 void TouchpadFilter::State::changeSettings(std::int64_t, const TouchpadSettings& next) {
   if (stopped) return;
+  quietKnown = false;
   if (!next.enabled) settings.enabled = false;  // off holds at once for what begins afterwards
   pendingSettings = next;
   settingsPending = true;
@@ -481,6 +493,12 @@ void TouchpadFilter::State::finish(const InputEvent* report) {
 void TouchpadFilter::State::frame(std::span<const InputEvent> events,
                                   std::vector<InputEvent>& output) {
   if (stopped || events.empty()) return;
+  if (!quietKnown) {
+    quiet = quietNow();
+    quietKnown = true;
+  }
+  if (quiet != Quiet::no && quietFrame(events, output)) return;
+  quietKnown = false;
   const InputEvent& last = events.back();
   const bool hasReport = last.type == ev::syn && last.code == syn::report;
   const std::span<const InputEvent> body = hasReport ? events.first(events.size() - 1) : events;
@@ -544,6 +562,92 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
     finish(hasReport ? &last : nullptr);
   }
   settleSettings();
+}
+
+Quiet TouchpadFilter::State::quietNow() const {
+  if (settingsPending || heldSlotless.size > 0 || (slotted && padSlot < 0)) return Quiet::no;
+  bool shown = false;
+  bool hidden = false;
+  auto plain = [&](const Contact& c) {
+    if (c.visible) {
+      shown = true;
+      return !c.frozen && !c.freezePending && (!c.palm || c.palmWritten);
+    }
+    hidden = true;
+    return true;
+  };
+  for (const Slot& slot : slots) {
+    if (slot.held || slot.restartFrames > 0 || (slot.down && !plain(slot.live))) return Quiet::no;
+  }
+  for (int i = 0; i < slotless.size; ++i) {
+    if (!plain(slotless.contacts[static_cast<std::size_t>(i)])) return Quiet::no;
+  }
+  bool keysAgree = true;
+  bool keysUp = true;
+  for (std::uint16_t code :
+       {btn::touch, toolCodes[0], toolCodes[1], toolCodes[2], toolCodes[3], toolCodes[4]}) {
+    keysAgree = keysAgree && (!keysSeen[code] || cloneKeys[code] == padKeys[code]);
+    keysUp = keysUp && !cloneKeys[code];
+  }
+  if (!hidden && keysAgree && (!slotted || cloneSlot == padSlot)) return Quiet::allShown;
+  if (hidden && !shown && keysUp) return Quiet::allHidden;
+  return Quiet::no;
+}
+
+// A frame of motion alone in a quiet state: the pad's values are learnt, and the frame passes
+// as it came or, all contacts hidden, leaves nothing. False, having changed nothing, for any
+// other frame.
+bool TouchpadFilter::State::quietFrame(std::span<const InputEvent> events,
+                                       std::vector<InputEvent>& output) {
+  const InputEvent& last = events.back();
+  if (last.type != ev::syn || last.code != syn::report) return false;
+  const std::span<const InputEvent> body = events.first(events.size() - 1);
+  int slot = padSlot;
+  for (const InputEvent& e : body) {
+    if (e.type == ev::msc) continue;
+    if (e.type != ev::abs) return false;
+    if (e.code < abs::mtSlot) continue;
+    if (!slotted) return false;
+    if (e.code == abs::mtSlot) {
+      if (e.value < 0 || e.value >= slotTotal) return false;
+      slot = e.value;
+    } else if (e.code == abs::mtTrackingId || e.code == abs::mtToolType ||
+               !slots[static_cast<std::size_t>(slot)].down) {
+      return false;
+    }
+  }
+  const bool shown = quiet == Quiet::allShown;
+  for (const InputEvent& e : body) {
+    if (e.type != ev::abs) continue;
+    if (e.code < abs::mtSlot) {
+      padAbs[e.code] = e.value;
+      padAbsKnown[e.code] = true;
+      if (shown) {
+        cloneAbs[e.code] = e.value;
+        cloneAbsKnown[e.code] = true;
+      }
+    } else if (e.code == abs::mtSlot) {
+      padSlot = e.value;
+    } else {
+      Slot& s = slots[static_cast<std::size_t>(padSlot)];
+      const auto i = static_cast<std::size_t>(mtIndex(e.code));
+      s.pad[i] = e.value;
+      s.padKnown |= 1u << i;
+      if (shown) {
+        s.clone[i] = e.value;
+        s.cloneKnown |= 1u << i;
+      }
+    }
+  }
+  ++counters.framesIn;
+  lastFrameUs = last.timeUs;
+  anyFrame = true;
+  if (shown) {
+    cloneSlot = padSlot;
+    output.insert(output.end(), events.begin(), events.end());
+    ++counters.framesOut;
+  }
+  return true;
 }
 
 // What the frame as a whole says before any of it is written: the finger count at its end, how
@@ -1081,6 +1185,7 @@ void TouchpadFilter::State::liftSlot(int index) {
 }
 
 void TouchpadFilter::State::ownFrame(std::int64_t timeUs, std::vector<InputEvent>& output) {
+  quietKnown = false;
   begin(output, timeUs);
   for (Slot& slot : slots) slot.endAdded = false;
   const Tally start = tally();
@@ -1166,7 +1271,7 @@ std::optional<std::int64_t> TouchpadFilter::nextDeadlineUs() const {
 }
 
 void TouchpadFilter::advanceTo(std::int64_t timeUs, std::vector<InputEvent>& out) {
-  if (state_->stopped) return;
+  if (state_->stopped || (state_->quietKnown && state_->quiet != Quiet::no)) return;
   for (auto due = state_->nextDeadline(); due && *due < timeUs; due = state_->nextDeadline()) {
     state_->ownFrame(*due, out);
   }
