@@ -146,6 +146,7 @@ struct TouchpadFilter::State {
 
   // Lifts of the filter's own.
   std::optional<std::int64_t> nextDeadline() const;
+  std::int64_t slotlessMatureUs() const;
   void liftDue(std::int64_t timeUs);
   void liftSlot(int slot);
   void ownFrame(std::int64_t timeUs, std::vector<InputEvent>& out);
