@@ -61,6 +61,8 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
   flushSelect();
   if (!slotted) touchWithoutSlots(body);
   slotlessFollow();
+  // A lift that waited for a young finger beyond the slots is free once the pad ends that finger.
+  liftDue(frameUs);
   for (Slot& slot : slots) {
     if (slot.restartFrames > 0) --slot.restartFrames;
   }

@@ -190,6 +190,23 @@ TEST(TouchpadFreezing, SemiMtAndSlotlessPads) {
     EXPECT_EQ(checkerProblems(pad, s), "");
   }
   {
+    SCOPED_TRACE("no slots: a lift that waited goes in the frame that ends the young finger");
+    TouchpadSettings settings;
+    settings.windowMs = 250;
+    PadSession s(padWithoutSlots(), settings);
+    s.frame(0, fingers(0, 1) + at(100, 200))
+        .frame(4, fingers(1, 2))
+        .type(5)
+        .frame(192, fingers(2, 1))
+        .key(193, key::leftShift, 1)
+        .frame(197, fingers(1, 2))
+        .frame(381, fingers(2, 1));
+    EXPECT_EQ(s.clone().key(btn::touch), 0);
+    EXPECT_EQ(s.frameTimes().back(), PadSession::us(381));
+    s.stop();
+    EXPECT_EQ(checkerProblems(padWithoutSlots(), s), "");
+  }
+  {
     SCOPED_TRACE("no slots: hidden in the window, positions with the next visible contact");
     PadSession s(padWithoutSlots());
     s.frame(0, fingers(0, 1) + at(100, 200)).frame(20, fingers(1, 0));
