@@ -106,7 +106,7 @@ Quiet TouchpadFilter::State::quietNow() const {
   bool keysUp = true;
   for (std::uint16_t code :
        {btn::touch, toolCodes[0], toolCodes[1], toolCodes[2], toolCodes[3], toolCodes[4]}) {
-    keysAgree = keysAgree && (!keysSeen[code] || cloneKeys[code] == padKeys[code]);
+    keysAgree = keysAgree && (!padKeyKnown(code) || cloneKeys[code] == padKeys[code]);
     keysUp = keysUp && !cloneKeys[code];
   }
   if (!hidden && keysAgree && (!slotted || cloneSlot == padSlot)) return Quiet::allShown;

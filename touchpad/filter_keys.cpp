@@ -57,6 +57,15 @@ void TouchpadFilter::State::buttons(std::span<const InputEvent> events) {
   }
 }
 
+// A pad holds one BTN_TOOL_* at a time, so once it sent one, a count it never sent is up on the
+// pad: the clone must lose it if the filter wrote it.
+bool TouchpadFilter::State::padKeyKnown(std::uint16_t code) const {
+  if (keysSeen.test(code)) return true;
+  if (code == btn::touch || !cloneKeysWritten.test(code)) return false;
+  return std::any_of(toolCodes.begin(), toolCodes.end(),
+                     [this](std::uint16_t tool) { return keysSeen.test(tool); });
+}
+
 // BTN_TOUCH and BTN_TOOL_*: the pad's own while the clone shows what the pad has; rewritten to
 // the contacts the clone shows while some are hidden or held.
 void TouchpadFilter::State::touchKeys(std::span<const InputEvent> events, bool rewrite) {
@@ -82,7 +91,7 @@ void TouchpadFilter::State::touchKeys(std::span<const InputEvent> events, bool r
   // Whatever the clone still lacks of the pad's state, after frames that rewrote it.
   for (std::uint16_t code :
        {btn::touch, toolCodes[0], toolCodes[1], toolCodes[2], toolCodes[3], toolCodes[4]}) {
-    if (keysSeen.test(code) && cloneKeys.test(code) != padKeys.test(code)) {
+    if (padKeyKnown(code) && cloneKeys.test(code) != padKeys.test(code)) {
       writeKey(code, padKeys.test(code) ? 1 : 0);
     }
   }

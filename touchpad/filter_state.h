@@ -134,6 +134,7 @@ struct TouchpadFilter::State {
   void syncBegun();
   void buttons(std::span<const InputEvent> events);
   void touchKeys(std::span<const InputEvent> events, bool rewrite);
+  bool padKeyKnown(std::uint16_t code) const;
   void singleTouch(std::span<const InputEvent> events, bool drop);
   void syncSingleTouch();
 

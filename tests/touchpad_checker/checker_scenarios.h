@@ -124,6 +124,43 @@ inline Scenario slotlessHeldWhileASlotLifts() {
   return s;
 }
 
+// A slotted finger lifts while the count still says three, and the count follows a frame later:
+// the pad's own lowering of the count ends no young finger of the filter's.
+inline Scenario countFollowsASlotsEnd() {
+  Scenario s;
+  s.pad = padWith(2, 3);
+  s.input = StreamBuilder()
+                .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                           key(btn::toolDoubleTap, 1)})
+                .frame(1, {key(btn::toolDoubleTap, 0), key(btn::toolTripleTap, 1)})
+                .frame(3, {slot(0), id(-1)})
+                .frame(4, {key(btn::toolTripleTap, 0), key(btn::toolDoubleTap, 1)})
+                .frame(16, {slot(1), id(-1), key(btn::touch, 0), key(btn::toolDoubleTap, 0)})
+                .build();
+  s.output = s.input;
+  return s;
+}
+
+// A slotted finger lifts as the count falls from three to two, leaving one slot contact: the
+// count tells no finger beyond the slots, so the stop lifts the palm at once.
+inline Scenario countWithinSlotsAtTheStop() {
+  Scenario s;
+  s.pad = padWith(2, 3);
+  s.input = StreamBuilder()
+                .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                           key(btn::toolTripleTap, 1)})
+                .frame(1, {slot(0), id(-1), key(btn::toolTripleTap, 0), key(btn::toolDoubleTap, 1)})
+                .build();
+  s.output = s.input;
+  s.stopBegin = s.output.size();
+  const auto stop = StreamBuilder()
+                        .frame(1, {slot(1), palm()})
+                        .frame(1, {id(-1), key(btn::touch, 0), key(btn::toolDoubleTap, 0)})
+                        .build();
+  s.output.insert(s.output.end(), stop.begin(), stop.end());
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

@@ -439,10 +439,26 @@ class ProtocolCheck final {
                                          : timeUs);
     }
     int lifted = std::max(0, (countBefore - count) - std::max(0, presentBefore - present));
+    // The pad lowered its own count beyond its slot contacts that ended: libinput reads the same
+    // fall on the pad, so it is the pad's lift, even where the pad's fingers
+    // were never more than its slots.
+    const bool padLifted =
+        pad && (pad->slotlessEnded > 0 ||
+                fingerCount(pad_, pad->before) - fingerCount(pad_, pad->after) >
+                    std::max(0, pad->before.presentSlots() - pad->after.presentSlots()));
+    // While the pad's own count stays within its slots but exceeds its slot contacts (a slot
+    // ended or restarting), the fingers the clone's count tells beyond the slot counts are no
+    // contacts of the pad's: nothing young is lifted with them.
+    const int padCount = fingerCount(pad_, padNow);
+    const bool padCountWithinSlots =
+        slots_ > 0 && padCount <= slots_ && padCount > padNow.presentSlots();
+    const int beyondSlotCount = std::max(0, countBefore - slots_);
     while (static_cast<int>(clone_.slotlessBegan.size()) > now) {
-      if (lifted-- > 0) {
+      const bool phantom =
+          padCountWithinSlots && static_cast<int>(clone_.slotlessBegan.size()) > beyondSlotCount;
+      if (lifted-- > 0 && !phantom) {
         checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)",
-                       kind, pad && pad->slotlessEnded > 0, 0);
+                       kind, padLifted, 0);
       }
       clone_.slotlessBegan.pop_back();
     }

@@ -272,6 +272,20 @@ TEST(TouchpadSlotless, MoreFingersThanSlots) {
     EXPECT_EQ(checkerProblems(clickpad(), s), "");
   }
   {
+    SCOPED_TRACE("a count the pad never sent is lowered once nothing is hidden any more");
+    PadSession s(clickpad());
+    s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+        .type(0.5)
+        .frame(1, fingers(2, 3))
+        .frame(3, up(0))
+        .frame(4, fingers(3, 2))
+        .frame(16, up(1) + fingers(2, 0));
+    EXPECT_EQ(s.clone().key(btn::touch), 0);
+    EXPECT_EQ(s.clone().toolFingers(), 0);
+    s.stop();
+    EXPECT_EQ(checkerProblems(clickpad(), s), "");
+  }
+  {
     SCOPED_TRACE("a third finger outside the window passes as the pad sends it");
     PadSession s(clickpad());
     s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
