@@ -126,6 +126,14 @@ const Fault kFaults[] = {
                            .build());
      },
      "lifts a young contact (a slotless contact, BTN_TOOL_*), 80 ms"},
+    {"restarted contact lifted while young, by its contact's age",
+     restartedIdLiftedWhenItsContactIsOld,
+     [](auto& s) {
+       for (auto& e : s) {
+         if (e.timeUs == 250000) e.timeUs = 240000;
+       }
+     },
+     "lifts a young contact in slot 1 (contact 3), 240 ms after it began"},
     {"contact begun before the stream never ended", begunBeforeTheStream,
      erase(200, ev::abs, abs::mtTrackingId, -1), "still holds contact begun before the stream"},
     {"press down from before the stream never released", rightButtonDownFromTheStart,

@@ -161,6 +161,28 @@ inline Scenario countWithinSlotsAtTheStop() {
   return s;
 }
 
+// Three fingers on two slots; slot 1 restarts at 150 ms (id 3 passes), the pad lifts it at 200 ms
+// and the filter holds that end: the restarted contact keeps its age from 0 ms, so the held end
+// is due at 250 ms, though the clone saw id 3 only 100 ms before.
+inline Scenario restartedIdLiftedWhenItsContactIsOld() {
+  // The pad's stream with slot 1's last end at `endMs`.
+  const auto stream = [](std::int64_t endMs) {
+    return StreamBuilder()
+        .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                   key(btn::toolDoubleTap, 1)})
+        .frame(10, {key(btn::toolDoubleTap, 0), key(btn::toolTripleTap, 1)})
+        .frame(150, {id(-1), id(3), x(2100)})
+        .frame(endMs, {id(-1)})
+        .frame(400, {slot(0), id(-1), key(btn::touch, 0), key(btn::toolTripleTap, 0)})
+        .build();
+  };
+  Scenario s;
+  s.pad = padWith(2, 3);
+  s.input = stream(200);
+  s.output = stream(250);
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

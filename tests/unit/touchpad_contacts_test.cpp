@@ -359,6 +359,26 @@ TEST(TouchpadSlotless, RestartOfAHeldContactContinuesIt) {
   EXPECT_TRUE(s.lastFrameHas(ev::abs, abs::mtPositionX, 3100));
   s.until(400);
   EXPECT_TRUE(s.clone().shows(1)) << "no held lift stays due";
+  s.frame(500, up(0) + up(1) + fingers(3, 0)).stop();
+  EXPECT_EQ(checkerProblems(clickpad(), s), "");
+}
+
+// A restart the clone sees (the old contact's end was not held) keeps the contact's age too: its
+// held end comes when the contact, not the new id, is 250 ms old.
+TEST(TouchpadSlotless, RestartedIdKeepsTheContactsAge) {
+  PadSession s(clickpad(), with(false, false));
+  s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+      .frame(10, fingers(2, 3))
+      .frame(150, up(1) + down(1, 3, 3100, 3000))
+      .type(160)
+      .frame(200, up(1));
+  EXPECT_TRUE(s.wrote(ev::abs, abs::mtTrackingId, 3));
+  EXPECT_TRUE(s.clone().shows(1)) << "tap-proof: its end waits";
+  s.until(300);
+  EXPECT_FALSE(s.clone().shows(1));
+  EXPECT_EQ(s.frameTimes().back(), PadSession::us(250));
+  s.frame(400, up(0) + fingers(3, 0)).stop();
+  EXPECT_EQ(checkerProblems(clickpad(), s), "");
 }
 
 // The stop marks palms and releases in one frame, then lifts, late enough that nothing taps.
