@@ -183,6 +183,33 @@ inline Scenario restartedIdLiftedWhenItsContactIsOld() {
   return s;
 }
 
+// A SEMI_MT pad: an old contact in slot 0 and a young one in slot 1 are frozen when the window
+// opens; the old one is lifted at once, in the frame where the pad ends the young one, whose
+// end is held until it is 250 ms old.
+inline Scenario frozenLiftBesideAHeldEnd() {
+  Scenario s;
+  s.pad = padWith(2, 3);
+  s.pad.properties.set(touchpad::prop::semiMt);
+  const auto start = [] {
+    return StreamBuilder()
+        .frame(0, {id(1), x(1000), key(btn::touch, 1), key(btn::toolFinger, 1)})
+        .frame(1500,
+               {slot(1), id(2), x(2000), key(btn::toolFinger, 0), key(btn::toolDoubleTap, 1)});
+  };
+  s.input =
+      start().frame(1501, {id(-1), key(btn::toolDoubleTap, 0), key(btn::toolFinger, 1)}).build();
+  s.output =
+      start()
+          .frame(1501, {slot(0), id(-1), key(btn::toolFinger, 1), key(btn::toolDoubleTap, 0)})
+          .build();
+  s.stopBegin = s.output.size();
+  const auto stop = StreamBuilder()
+                        .frame(1750, {slot(1), id(-1), key(btn::touch, 0), key(btn::toolFinger, 0)})
+                        .build();
+  s.output.insert(s.output.end(), stop.begin(), stop.end());
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

@@ -296,10 +296,17 @@ class ProtocolCheck final {
         continue;
       }
       const bool slotEvent = isSlotCode(e.type, e.code) && slots_ > 0;
-      const std::size_t source =
-          kind == FrameKind::image
-              ? passedFrom(e, slotEvent ? clone_.currentSlot : -1, in, pad, used)
-              : kAdded;
+      std::size_t source = kind == FrameKind::image
+                               ? passedFrom(e, slotEvent ? clone_.currentSlot : -1, in, pad, used)
+                               : kAdded;
+      // An end written to a slot that shows a contact, equal only to the pad's end of another
+      // slot, is the filter's own lift (a frozen contact's, while it holds the other end).
+      if (source != kAdded && slotEvent && e.code == abs::mtTrackingId && e.value == -1 &&
+          pad->slotOfEvent[source] != clone_.currentSlot &&
+          clone_.slots[static_cast<std::size_t>(clone_.currentSlot)].present) {
+        used[source] = false;
+        source = kAdded;
+      }
       const bool passed = source != kAdded;
       if (!cloneAdvertises(pad_, e.type, e.code)) {
         if (!passed) {
