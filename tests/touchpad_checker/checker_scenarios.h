@@ -210,6 +210,29 @@ inline Scenario frozenLiftBesideAHeldEnd() {
   return s;
 }
 
+// Slot 0 ends and slot 1 gets a new contact as the count falls from three to two; a key makes
+// the new contact a palm and the third finger that comes back is hidden, so the count written
+// falls to one: no finger beyond the slots was shown, so nothing young is lifted.
+inline Scenario countFallsWithinTheSlots() {
+  Scenario s;
+  s.pad = padWith(2, 3);
+  const auto start = [] {
+    return StreamBuilder()
+        .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                   key(btn::toolTripleTap, 1)})
+        .frame(1, {slot(0), id(-1), slot(1), id(-1), id(3), x(2100), key(btn::toolTripleTap, 0),
+                   key(btn::toolDoubleTap, 1)});
+  };
+  s.input = start().frame(2, {key(btn::toolDoubleTap, 0), key(btn::toolTripleTap, 1)}).build();
+  s.output =
+      start().frame(2, {palm(), key(btn::toolFinger, 1), key(btn::toolDoubleTap, 0)}).build();
+  s.stopBegin = s.output.size();
+  const auto stop =
+      StreamBuilder().frame(2, {id(-1), key(btn::touch, 0), key(btn::toolFinger, 0)}).build();
+  s.output.insert(s.output.end(), stop.begin(), stop.end());
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

@@ -453,16 +453,13 @@ class ProtocolCheck final {
         pad && (pad->slotlessEnded > 0 ||
                 fingerCount(pad_, pad->before) - fingerCount(pad_, pad->after) >
                     std::max(0, pad->before.presentSlots() - pad->after.presentSlots()));
-    // While the pad's own count stays within its slots but exceeds its slot contacts (a slot
-    // ended or restarting), the fingers the clone's count tells beyond the slot counts are no
-    // contacts of the pad's: nothing young is lifted with them.
-    const int padCount = fingerCount(pad_, padNow);
-    const bool padCountWithinSlots =
-        slots_ > 0 && padCount <= slots_ && padCount > padNow.presentSlots();
+    // Fingers the clone's count tells beyond its slot contacts but within its slot count are no
+    // fingers beyond the slots (the pad's count fell within its slots as a slot ended, or the
+    // filter hides a slot contact): nothing young is lifted with them.
     const int beyondSlotCount = std::max(0, countBefore - slots_);
     while (static_cast<int>(clone_.slotlessBegan.size()) > now) {
       const bool phantom =
-          padCountWithinSlots && static_cast<int>(clone_.slotlessBegan.size()) > beyondSlotCount;
+          slots_ > 0 && static_cast<int>(clone_.slotlessBegan.size()) > beyondSlotCount;
       if (lifted-- > 0 && !phantom) {
         checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)",
                        kind, padLifted, 0);
