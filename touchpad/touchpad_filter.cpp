@@ -1,0 +1,99 @@
+#include "touchpad/touchpad_filter.h"
+
+#include <algorithm>
+
+#include "touchpad/filter_state.h"
+
+namespace touchmute::touchpad {
+
+using namespace filtering;
+
+namespace {
+
+// The clone of a pad with slots advertises ABS_MT_TOOL_TYPE up to MT_TOOL_PALM, so a palm mark
+// always has an axis to land on.
+DeviceDescription cloneOf(const DeviceDescription& pad) {
+  DeviceDescription clone = pad;
+  if (pad.slotCount() > 0) {
+    clone.codes[ev::syn].set(ev::abs);
+    clone.codes[ev::abs].set(abs::mtToolType);
+    AbsAxis& tool = clone.axes[abs::mtToolType];
+    if (!pad.has(ev::abs, abs::mtToolType)) tool = AbsAxis{};
+    if (tool.maximum < mt_tool::palm) tool.maximum = mt_tool::palm;
+  }
+  return clone;
+}
+
+}  // namespace
+
+TouchpadFilter::State::State(const DeviceDescription& padDescription,
+                             const TouchpadSettings& initial)
+    : clone(cloneOf(padDescription)),
+      settings(initial),
+      slotTotal(std::clamp(padDescription.slotCount(), 0, maxSlots)),
+      slotted(slotTotal > 0),
+      freezable(slotTotal == 0 || padDescription.hasProperty(prop::semiMt)),
+      buttonPad(padDescription.hasProperty(prop::buttonPad)),
+      topButtonPad(padDescription.hasProperty(prop::topButtonPad)),
+      maxTool([&] {
+        int highest = 0;
+        for (std::size_t i = 0; i < toolCodes.size(); ++i) {
+          if (padDescription.has(ev::key, toolCodes[i])) highest = static_cast<int>(i) + 1;
+        }
+        return highest;
+      }()),
+      topStripEnd([&] {
+        const AbsAxis& y = padDescription.axes[slotTotal > 0 ? abs::mtPositionY : abs::y];
+        return y.minimum + 10 * (y.resolution == 0 ? 1 : y.resolution);
+      }()),
+      slots(static_cast<std::size_t>(std::max(slotTotal, 1))),
+      scanY(slots.size()),
+      scanDown(slots.size()) {
+  if (slotted) {
+    const std::int32_t first = padDescription.axes[abs::mtSlot].value;
+    padSlot = cloneSlot = (first >= 0 && first < slotTotal) ? first : 0;
+  }
+}
+
+TouchpadFilter::TouchpadFilter(const DeviceDescription& pad, const TouchpadSettings& settings)
+    : state_(std::make_unique<State>(pad, settings)) {}
+
+TouchpadFilter::~TouchpadFilter() = default;
+
+void TouchpadFilter::key(int keyboard, const InputEvent& event) {
+  state_->key(keyboard, event);
+}
+
+void TouchpadFilter::frame(std::span<const InputEvent> events, std::vector<InputEvent>& out) {
+  state_->frame(events, out);
+}
+
+std::optional<std::int64_t> TouchpadFilter::nextDeadlineUs() const {
+  if (state_->stopped) return std::nullopt;
+  return state_->nextDeadline();
+}
+
+void TouchpadFilter::advanceTo(std::int64_t timeUs, std::vector<InputEvent>& out) {
+  if (state_->stopped || (state_->quietKnown && state_->quiet != Quiet::no)) return;
+  for (auto due = state_->nextDeadline(); due && *due < timeUs; due = state_->nextDeadline()) {
+    state_->ownFrame(*due, out);
+  }
+}
+
+void TouchpadFilter::changeSettings(std::int64_t timeUs, const TouchpadSettings& settings) {
+  state_->changeSettings(timeUs, settings);
+}
+
+void TouchpadFilter::stop(std::vector<InputEvent>& out) {
+  state_->stop(out);
+}
+
+const DeviceDescription& TouchpadFilter::cloneDescription() const {
+  return state_->clone;
+}
+
+const FilterCounters& TouchpadFilter::counters() const {
+  return state_->counters;
+}
+
+}  // namespace touchmute::touchpad
