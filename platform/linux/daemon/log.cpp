@@ -1,0 +1,28 @@
+#include "platform/linux/daemon/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace touchmute::daemon {
+
+Log Log::standardError(bool debug) {
+  // systemd sets JOURNAL_STREAM when standard error is the journal.
+  const bool journal = std::getenv("JOURNAL_STREAM") != nullptr;
+  return Log(
+      [journal](Level level, std::string_view line) {
+        std::string text;
+        if (journal) {
+          text = "<" + std::to_string(static_cast<int>(level)) + ">";
+        } else {
+          text = "touchmuted: ";
+        }
+        text.append(line);
+        text.push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+      },
+      debug);
+}
+
+}  // namespace touchmute::daemon
