@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev nlohmann-json3-dev python3)
+          libbenchmark-dev nlohmann-json3-dev python3
+          pkg-config libyaml-dev)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
