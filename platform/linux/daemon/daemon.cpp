@@ -423,7 +423,9 @@ void Daemon::rearm() {
       due = std::min(due.value_or(INT64_MAX), pad_->cloneDeadlineUs);
   }
   if (due) {
-    clock_.armAt(*due);
+    // A microsecond late, so that the pad's own frame at the due moment, if one comes, is
+    // decided before the filter writes a frame of its own.
+    clock_.armAt(*due + 1);
   } else {
     clock_.disarm();
   }
@@ -437,9 +439,15 @@ void Daemon::onTimer() {
                  "; writing to it all the same");
     pad_->cloneReady = true;
   }
+  // What the devices sent up to now goes first, in its own time order.
+  if (pad_ && pad_->device->read(pad_->queue) == ReadStatus::gone) {
+    releasePad("read failed");
+    findPad();
+  }
+  drainKeyboards();
+  process();
   if (pad_ && pad_->filter) {
-    // Frames due at `now` are due strictly before the next microsecond.
-    advance(now + 1);
+    advance(now);
     flush();
     report(now);
   }
