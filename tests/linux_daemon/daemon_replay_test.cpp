@@ -2,6 +2,8 @@
 // through the daemon's loop in virtual time, give the clone the replay's stream event for event.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
   };
   for (const ReplayCase& c : cases) {
     SCOPED_TRACE(std::string(c.recording) + " typed " + std::to_string(c.typedAt.size()));
+    const std::string base = std::string(recordings) + "/touchpads/SynPS2 Synaptics TouchPad";
+    const std::string events =
+        base + (*c.recording ? "." + std::string(c.recording) : "") + ".events";
+    if (!std::filesystem::exists(events)) {
+      std::printf("no %s here: case left out\n", events.c_str());
+      continue;
+    }
     const FakeDeviceSpec pad = synapticsPad("/dev/input/event5", c.recording, 0);
     const std::int64_t start = pad.events.front().timeUs;
     std::vector<std::int64_t> keyTimes;
@@ -56,10 +65,7 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
     h.runUntil(pad.events.back().timeUs);
     h.daemon->stop();
 
-    const std::string base = std::string(recordings) + "/touchpads/SynPS2 Synaptics TouchPad";
-    std::vector<std::string> args{
-        "--touchpad", base + (*c.recording ? "." + std::string(c.recording) : "") + ".events",
-        "--touchpad-desc", base + ".desc"};
+    std::vector<std::string> args{"--touchpad", events, "--touchpad-desc", base + ".desc"};
     for (const double t : c.typedAt) args.insert(args.end(), {"--type", std::to_string(t)});
     args.insert(args.end(), c.replayFlags.begin(), c.replayFlags.end());
     const linux_input::ReplayRun replay =

@@ -12,10 +12,14 @@ Log Log::standardError(bool debug) {
   return Log(
       [journal](Level level, std::string_view line) {
         std::string text;
+        text.reserve(line.size() + 16);
         if (journal) {
-          text = "<" + std::to_string(static_cast<int>(level)) + ">";
+          // The priority is one digit, 3 to 7.
+          text.push_back('<');
+          text.push_back(static_cast<char>('0' + static_cast<int>(level)));
+          text.push_back('>');
         } else {
-          text = "touchmuted: ";
+          text.append("touchmuted: ");
         }
         text.append(line);
         text.push_back('\n');
