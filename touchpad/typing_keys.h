@@ -1,0 +1,38 @@
+// The keyboards' side of the touchpad filter: the typing window on the keys' own time, and the
+// modifiers held, as the union over every keyboard the driver reads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "touchpad/input_event.h"
+
+namespace touchmute::touchpad {
+
+class TypingKeys final {
+ public:
+  // Applies one EV_KEY event of keyboard `keyboard`. A window-opening press starts or extends
+  // the window to last `windowUs` from its time; returns true when it opened a closed window.
+  bool key(int keyboard, const InputEvent& event, std::int64_t windowUs);
+
+  bool windowOpen(std::int64_t timeUs) const;
+
+  // Shift, Ctrl, Alt, AltGr or Super is down on some keyboard.
+  bool modifierHeld() const;
+
+ private:
+  struct Keyboard {
+    int id = 0;
+    std::uint8_t down = 0;  // one bit per modifier key, so either Shift may lift alone
+  };
+
+  Keyboard& keyboard(int id);
+  unsigned heldModifiers() const;
+
+  std::vector<Keyboard> keyboards_;
+  bool typed_ = false;
+  std::int64_t lastKeyUs_ = 0;
+  std::int64_t lengthUs_ = 0;  // the length in force at the last press: a window keeps its own
+};
+
+}  // namespace touchmute::touchpad
