@@ -5,9 +5,36 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default --target touchmute
+cmake --build --preset default --target touchmute touchmute-replay
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
 echo "Playing examples/demo.tm in real time: each step's comment and command (\"> ...\"), then what TouchMute did with it." >&2
 XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
   --trusted --input-monitoring granted --echo --script examples/demo.tm
+
+# The last act, on real input: a Synaptics clickpad's recorded click (a Linux laptop's, from the
+# recordings beside the checkout) through the Linux touchpad filter, twice.
+recordings=""
+for candidate in ../shared/recordings ../../shared/recordings; do
+  [ -d "$candidate/touchpads" ] && recordings="$candidate" && break
+done
+if [ -z "$recordings" ]; then
+  echo "(The recordings of real devices are not beside this checkout: the last act is skipped.)" >&2
+  exit 0
+fi
+pad="$recordings/touchpads/SynPS2 Synaptics TouchPad"
+replay() {
+  echo "> touchmute-replay --touchpad '$(basename "$pad").button-rpress.events' --touchpad-desc '$(basename "$pad").desc' $*"
+  local out
+  out="$(build/default/platform/sim/touchmute-replay --touchpad "$pad.button-rpress.events" \
+           --touchpad-desc "$pad.desc" "$@" 2>"$config/summary")"
+  echo "  $(grep -c '^E:' <<<"$out") events reach the desktop; the touch and the click among them:"
+  grep -E ' 0001 (014a|0110) ' <<<"$out" | sed 's/^/    /' || echo "    (none)"
+  echo "  $(cat "$config/summary")"
+}
+echo
+echo "8. Real input (Linux): a clickpad's recorded click, a finger resting, pressing and lifting."
+replay
+echo "# As recorded, with no key typed: every event passes, the click included."
+replay --type -0.1
+echo "# A key typed 100 ms before the touch: the finger and its click never reach the desktop."

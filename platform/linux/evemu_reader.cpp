@@ -47,6 +47,8 @@ class EvemuParser final {
     const char kind = text[0];
     const std::string_view rest = text.substr(2);
     if (kind == 'E') return event(rest);
+    if (std::string_view("NIPBALS").find(kind) == std::string_view::npos)
+      fail("a line of evemu text (N:, I:, P:, B:, A:, E:)");
     if (!out_.events.empty()) fail("an E: line; the description comes before the events");
     switch (kind) {
       case 'N':
@@ -76,6 +78,9 @@ class EvemuParser final {
     auto& codes = out_.description.codes;
     for (std::uint16_t type = 1; type < tp::ev::count; ++type)
       if (codes[type].any()) codes[tp::ev::syn].set(type);
+    // Axis details of codes the device does not send describe nothing.
+    for (std::uint16_t code = 0; code < tp::abs::count; ++code)
+      if (!codes[tp::ev::abs].test(code)) out_.description.axes[code] = tp::AbsAxis{};
   }
 
  private:
@@ -92,6 +97,7 @@ class EvemuParser final {
 
   void beginsDescription() {
     if (!out_.described) fail("an N: line with the device's name first");
+    if (!sawIds_) fail("an I: line after the N: line");
   }
 
   std::uint32_t hex(std::string_view word, std::uint32_t max, const char* expected) const {
@@ -109,7 +115,7 @@ class EvemuParser final {
   }
 
   void ids(std::string_view rest) {
-    beginsDescription();
+    if (!out_.described) fail("an N: line with the device's name first");
     if (sawIds_) fail("one I: line");
     const char* expected = "I: with bus, vendor, product and version in hex";
     const auto w = words(rest);

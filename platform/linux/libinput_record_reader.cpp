@@ -80,6 +80,11 @@ class RecordWalker final {
     return {reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length};
   }
 
+  // A key left without a value ("absinfo:" on a device without axes).
+  bool isNull(const yaml_node_t* node) const {
+    return node == nullptr || (node->type == YAML_SCALAR_NODE && scalar(node).empty());
+  }
+
   yaml_node_t* find(yaml_node_t* mapping, std::string_view key) const {
     if (mapping->type != YAML_MAPPING_NODE) return nullptr;
     for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start;
@@ -131,9 +136,7 @@ class RecordWalker final {
     if (yaml_node_t* evdev = find(device, "evdev")) {
       description(evdev, out);
     }
-    if (yaml_node_t* events = find(device, "events");
-        events != nullptr && !(events->type == YAML_SCALAR_NODE && scalar(events).empty()))
-      readEvents(events, out);
+    if (yaml_node_t* events = find(device, "events"); !isNull(events)) readEvents(events, out);
     return out;
   }
 
@@ -155,9 +158,9 @@ class RecordWalker final {
       if (value < 0 || value > 0xffff) fail(ids[i], "an id of 16 bits");
       *fields[i] = static_cast<std::uint16_t>(value);
     }
-    if (yaml_node_t* codes = find(evdev, "codes")) readCodes(codes, d);
-    if (yaml_node_t* absinfo = find(evdev, "absinfo")) readAxes(absinfo, d);
-    if (yaml_node_t* properties = find(evdev, "properties")) {
+    if (yaml_node_t* codes = find(evdev, "codes"); !isNull(codes)) readCodes(codes, d);
+    if (yaml_node_t* absinfo = find(evdev, "absinfo"); !isNull(absinfo)) readAxes(absinfo, d);
+    if (yaml_node_t* properties = find(evdev, "properties"); !isNull(properties)) {
       for (yaml_node_t* p : list(properties, 0, "properties: [numbers]")) {
         const std::int64_t value = integer(p, "a property number");
         if (value < 0) fail(p, "a property number");
