@@ -43,6 +43,12 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_EQ(later["windowOpen"], false);
   EXPECT_GT(later["counters"]["framesIn"].get<int>(), 0);
   EXPECT_EQ(later["counters"]["pressesSeen"], 1);
+  // The click came 100 ms after the key: swallowed, and the monitor says so.
+  EXPECT_EQ(later["counters"]["pressesSwallowed"], 1);
+  EXPECT_NE(
+      std::find_if(h.monitorLines.begin(), h.monitorLines.end(),
+                   [](const std::string& line) { return line.ends_with(" click swallowed"); }),
+      h.monitorLines.end());
 
   const std::vector<std::pair<const char*, const char*>> refused{
       {"set windowMs 600", "windowMs takes one of"},

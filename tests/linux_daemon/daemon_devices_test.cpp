@@ -184,6 +184,16 @@ TEST(DaemonStop, LetsGoOfThePadAndDestroysTheClone) {
   h.runUntil(t0 + 1'200'000);  // finger down, button down
   ASSERT_TRUE(h.host.device(padNode).grabbed);
   h.daemon->stop();
+  // The clone saw the finger down and the button pressed: the stop lets go of both.
+  const std::vector<InputEvent>& out = h.host.cloneOutput;
+  const auto last = [&](std::uint16_t type, std::uint16_t code) {
+    for (auto e = out.rbegin(); e != out.rend(); ++e)
+      if (e->type == type && e->code == code) return e->value;
+    return -99;
+  };
+  EXPECT_EQ(last(ev::key, touchpad::btn::left), 0);
+  EXPECT_EQ(last(ev::key, touchpad::btn::touch), 0);
+  EXPECT_EQ(last(ev::abs, touchpad::abs::mtTrackingId), -1);
   EXPECT_FALSE(h.host.device(padNode).grabbed);
   EXPECT_EQ(h.host.device(padNode).opened, 0);
   EXPECT_TRUE(h.host.open_.empty());

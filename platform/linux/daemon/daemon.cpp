@@ -261,11 +261,13 @@ void Daemon::dropKeyboard(int id, const char* why) {
   keyboards_.erase(found);
   // What it held is let go, so no modifier stays down for ever.
   const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  for (const KeyboardEvent& release : keys_.forget(id, now))
+  for (const KeyboardEvent& release : keys_.forget(id, now)) {
+    typing_.key(release.keyboard, release.event, settings_.windowMs * 1000);
     if (pad_ && pad_->filter) {
       advance(release.event.timeUs);
       pad_->filter->key(release.keyboard, release.event);
     }
+  }
   flush();
 }
 
@@ -330,6 +332,7 @@ void Daemon::feedKey(int keyboard, InputEvent event) {
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, lastTimeUs_);
   keys_.record(keyboard, event);
+  typing_.key(keyboard, event, settings_.windowMs * 1000);
   if (pad_ && pad_->filter) {
     advance(event.timeUs);
     pad_->filter->key(keyboard, event);
@@ -509,9 +512,7 @@ std::string Daemon::statusJson() const {
   json["blockScroll"] = settings_.blockScroll;
   json["blockCursor"] = settings_.blockCursor;
   const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  const std::optional<std::int64_t> press = keys_.lastWindowPressUs();
-  json["windowOpen"] =
-      settings_.enabled && press && *press <= now && now < *press + settings_.windowMs * 1000;
+  json["windowOpen"] = settings_.enabled && typing_.windowOpen(now);
   if (pad_) {
     json["touchpad"] = {{"name", pad_->info.name},
                         {"devnode", pad_->info.devnode},

@@ -21,6 +21,7 @@
 #include "platform/linux/daemon/settings_file.h"
 #include "touchpad/filter_counters.h"
 #include "touchpad/touchpad_filter.h"
+#include "touchpad/typing_keys.h"
 
 namespace touchmute::daemon {
 
@@ -110,6 +111,7 @@ class Daemon final {
   std::vector<Keyboard> keyboards_;
   int nextKeyboardId_ = 1;
   KeyHistory keys_;
+  touchpad::TypingKeys typing_;  // for the status: whether the window is open now
   std::int64_t lastTimeUs_ = INT64_MIN;
   touchpad::FilterCounters earlier_;   // of the filters of pads since let go
   touchpad::FilterCounters reported_;  // of the current filter, as the monitor last told them

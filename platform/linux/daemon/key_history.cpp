@@ -13,39 +13,10 @@ namespace {
 // Enough for ten seconds of fast typing with autorepeat.
 constexpr std::size_t maxKept = 4096;
 
-bool isModifier(std::uint16_t code) {
-  switch (code) {
-    case key::leftCtrl:
-    case key::rightCtrl:
-    case key::leftShift:
-    case key::rightShift:
-    case key::leftAlt:
-    case key::rightAlt:
-    case key::leftMeta:
-    case key::rightMeta:
-    case key::capsLock:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
-
-bool KeyHistory::shortcutHeld() const {
-  for (const auto& [keyboard, keys] : held_)
-    for (const auto& [code, press] : keys)
-      if (code == key::leftCtrl || code == key::rightCtrl || code == key::leftMeta ||
-          code == key::rightMeta)
-        return true;
-  return false;
-}
 
 void KeyHistory::record(int keyboard, const InputEvent& event) {
   if (event.type != ev::key) return;
-  if ((event.value == 1 || event.value == 2) && event.code < btn::misc && !isModifier(event.code) &&
-      !shortcutHeld())
-    lastWindowPress_ = event.timeUs;
   auto& keys = held_[keyboard];
   if (event.value == 0) {
     keys.erase(event.code);

@@ -1,12 +1,11 @@
 // The keyboards' recent keys, kept for the filter that is made when the pad is grabbed: it
 // learns the modifiers held and the typing window already open, as if it had been there all
-// along. Also answers whether the window is open now, for the status. Nothing here is logged.
+// along. Nothing here is logged.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "touchpad/input_event.h"
@@ -29,15 +28,10 @@ class KeyHistory final {
   // Presses of the keys still held from before the kept span, then the kept events, in time
   // order.
   std::vector<KeyboardEvent> replay() const;
-  // The time of the last press that opened or extended the typing window.
-  std::optional<std::int64_t> lastWindowPressUs() const { return lastWindowPress_; }
 
  private:
-  bool shortcutHeld() const;
-
   std::deque<KeyboardEvent> recent_;
   std::map<int, std::map<std::uint16_t, touchpad::InputEvent>> held_;
-  std::optional<std::int64_t> lastWindowPress_;
 };
 
 }  // namespace touchmute::daemon
