@@ -2,10 +2,13 @@
 # Builds the Debian package of touchmuted and touchmutectl into build/deb/, from a copy of the
 # tracked files (dpkg-buildpackage writes beside the source tree, so the copy keeps the
 # checkout's parent clean), then checks it: lintian must report no error, and systemd must
-# accept the unit as it is installed.
+# accept the unit as it is installed. With --build-only, it installs nothing and checks
+# nothing: the hosted device job brings its own packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+build_only=false
+[ "${1:-}" = "--build-only" ] && build_only=true
+$build_only || scripts/install-deps.sh
 
 out=build/deb
 rm -rf "$out"
@@ -17,6 +20,7 @@ git ls-files -z --cached --others --exclude-standard |
 deb=$(ls "$out"/touchmute_*.deb)
 echo "built $deb"
 dpkg-deb --contents "$deb"
+$build_only && exit 0
 
 echo "== lintian"
 lintian --fail-on error --info "$deb"
