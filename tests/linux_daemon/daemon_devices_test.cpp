@@ -177,6 +177,30 @@ TEST(DaemonHotplug, KeyboardsComeAndGo) {
   EXPECT_TRUE(h.logged("keyboard gone (removed): keyd virtual keyboard"));
 }
 
+TEST(DaemonHotplug, APadTakenWhileTypingKnowsTheWindowAndTheModifiersHeld) {
+  // Shift goes down 20 s before the pad appears, far beyond the keys kept, and stays down;
+  // a letter comes 100 ms before the pad's click.
+  for (const bool shiftHeld : {false, true}) {
+    SCOPED_TRACE(shiftHeld ? "Shift held" : "no modifier");
+    DaemonHarness h(t0);
+    FakeDeviceSpec keyboard =
+        typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {t0 + 20'500'000});
+    if (shiftHeld) {
+      keyboard.events.insert(keyboard.events.begin(),
+                             {{t0 + 1000, ev::key, touchpad::key::leftShift, 1},
+                              {t0 + 1000, ev::syn, touchpad::syn::report, 0}});
+    }
+    h.host.add(keyboard, false);
+    h.start();
+    h.runUntil(t0 + 20'550'000);
+    h.host.add(synapticsPad(padNode, "button-rpress", t0 + 20'600'000), true);
+    h.runUntil(t0 + 22'000'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    EXPECT_EQ(h.daemon->counters().pressesSeen, 1u);
+    EXPECT_EQ(h.daemon->counters().pressesSwallowed, shiftHeld ? 0u : 1u);
+  }
+}
+
 TEST(DaemonStop, LetsGoOfThePadAndDestroysTheClone) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad(padNode, "button-rpress", t0 + 1'000'000), false);

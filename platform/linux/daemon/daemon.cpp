@@ -69,6 +69,7 @@ bool Daemon::start() {
     log_.error("cannot watch the udev monitor or the timer");
     return false;
   }
+  loop_.setAfterWake([this] { afterWake(); });
   started_ = true;
   for (const DeviceInfo& device : host_.enumerate()) consider(device);
   if (!pad_) {
@@ -85,7 +86,9 @@ void Daemon::stop() {
   while (!keyboards_.empty()) dropKeyboard(keyboards_.back().id, "stopping");
   loop_.unwatch(host_.monitorFd());
   loop_.unwatch(clock_.timerFd());
+  loop_.setAfterWake(nullptr);
   clock_.disarm();
+  armedAt_.reset();
   started_ = false;
 }
 
@@ -293,17 +296,8 @@ void Daemon::onMonitor() {
   }
 }
 
-void Daemon::drainKeyboards() {
-  for (std::size_t i = 0; i < keyboards_.size();) {
-    Keyboard& keyboard = keyboards_[i];
-    if (keyboard.device->read(keyboard.queue) == ReadStatus::gone) {
-      dropKeyboard(keyboard.id, "read failed");
-      continue;
-    }
-    ++i;
-  }
-}
-
+// The handlers only read: what was read is decided once every ready device has been read,
+// so that a key and a frame that woke the loop together are taken in time order.
 void Daemon::onPadReadable() {
   if (!pad_) return;
   if (pad_->device->read(pad_->queue) == ReadStatus::gone) {
@@ -311,9 +305,7 @@ void Daemon::onPadReadable() {
     findPad();
     return;
   }
-  // Keys stamped before the pad's frames must reach the filter first, so read them now.
-  drainKeyboards();
-  process();
+  readSomething_ = true;
 }
 
 void Daemon::onKeyboardReadable(int id) {
@@ -324,7 +316,29 @@ void Daemon::onKeyboardReadable(int id) {
     dropKeyboard(id, "read failed");
     return;
   }
-  process();
+  readSomething_ = true;
+}
+
+void Daemon::afterWake() {
+  if (readSomething_) {
+    readSomething_ = false;
+    process();
+  }
+  if (timerFired_) {
+    timerFired_ = false;
+    const std::int64_t now = clock_.nowUs();
+    if (pad_ && pad_->clone && !pad_->cloneReady && now >= pad_->cloneDeadlineUs) {
+      log_.warning("udev has not reported the clone " + pad_->clone->devnode() +
+                   "; writing to it all the same");
+      pad_->cloneReady = true;
+    }
+    if (pad_ && pad_->filter) {
+      advance(now);
+      flush();
+      report(now);
+    }
+    rearm();
+  }
 }
 
 void Daemon::feedKey(int keyboard, InputEvent event) {
@@ -425,10 +439,14 @@ void Daemon::rearm() {
     if (pad_->clone && !pad_->cloneReady)
       due = std::min(due.value_or(INT64_MAX), pad_->cloneDeadlineUs);
   }
+  // A microsecond late, so that the pad's own frame at the due moment, if one comes, is
+  // decided before the filter writes a frame of its own.
+  if (due) *due += 1;
+  // The timer is set only when its moment changes: most frames change none.
+  if (due == armedAt_) return;
+  armedAt_ = due;
   if (due) {
-    // A microsecond late, so that the pad's own frame at the due moment, if one comes, is
-    // decided before the filter writes a frame of its own.
-    clock_.armAt(*due + 1);
+    clock_.armAt(*due);
   } else {
     clock_.disarm();
   }
@@ -436,25 +454,8 @@ void Daemon::rearm() {
 
 void Daemon::onTimer() {
   clock_.acknowledge();
-  const std::int64_t now = clock_.nowUs();
-  if (pad_ && pad_->clone && !pad_->cloneReady && now >= pad_->cloneDeadlineUs) {
-    log_.warning("udev has not reported the clone " + pad_->clone->devnode() +
-                 "; writing to it all the same");
-    pad_->cloneReady = true;
-  }
-  // What the devices sent up to now goes first, in its own time order.
-  if (pad_ && pad_->device->read(pad_->queue) == ReadStatus::gone) {
-    releasePad("read failed");
-    findPad();
-  }
-  drainKeyboards();
-  process();
-  if (pad_ && pad_->filter) {
-    advance(now);
-    flush();
-    report(now);
-  }
-  rearm();
+  armedAt_.reset();  // one-shot: it is disarmed now
+  timerFired_ = true;
 }
 
 void Daemon::report(std::int64_t timeUs) {

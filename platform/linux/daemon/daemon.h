@@ -87,7 +87,7 @@ class Daemon final {
   void onPadReadable();
   void onKeyboardReadable(int id);
   void onTimer();
-  void drainKeyboards();
+  void afterWake();
   void process();
   void feedKey(int keyboard, touchpad::InputEvent event);
   void advance(std::int64_t timeUs);
@@ -119,6 +119,9 @@ class Daemon final {
   std::vector<touchpad::InputEvent> frame_;
   std::vector<DeviceChange> changes_;
   bool started_ = false;
+  bool readSomething_ = false;  // since the last wake-up's end
+  bool timerFired_ = false;
+  std::optional<std::int64_t> armedAt_;
 };
 
 }  // namespace touchmute::daemon

@@ -40,6 +40,7 @@ int EventLoop::runOnce(int timeoutMs) {
     (*handler)();
     ++ran;
   }
+  if (ran > 0 && afterWake_) afterWake_();
   return ran;
 }
 

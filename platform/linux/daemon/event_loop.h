@@ -21,6 +21,9 @@ class EventLoop final {
   // Safe from inside a handler, including the descriptor's own.
   void unwatch(int fd);
 
+  // Runs after the handlers of each wake-up, once all that was ready has been read.
+  void setAfterWake(std::function<void()> afterWake) { afterWake_ = std::move(afterWake); }
+
   // Waits up to `timeoutMs` (-1: forever) and runs the handlers of the ready descriptors.
   // Returns how many ran; -1 on an error other than an interruption.
   int runOnce(int timeoutMs);
@@ -29,6 +32,7 @@ class EventLoop final {
   int epoll_;
   // Shared so that a handler that unwatches its own descriptor is not destroyed while it runs.
   std::map<int, std::shared_ptr<std::function<void()>>> handlers_;
+  std::function<void()> afterWake_;
 };
 
 }  // namespace touchmute::daemon

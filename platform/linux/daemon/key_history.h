@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <vector>
 
 #include "touchpad/input_event.h"
@@ -30,8 +28,11 @@ class KeyHistory final {
   std::vector<KeyboardEvent> replay() const;
 
  private:
-  std::deque<KeyboardEvent> recent_;
-  std::map<int, std::map<std::uint16_t, touchpad::InputEvent>> held_;
+  // Flat lists that keep their capacity, so that a key costs no allocation once warm: the
+  // recent keys oldest first from `first_`, and each held key with its press.
+  std::vector<KeyboardEvent> recent_;
+  std::size_t first_ = 0;
+  std::vector<KeyboardEvent> held_;
 };
 
 }  // namespace touchmute::daemon
