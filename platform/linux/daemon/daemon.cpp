@@ -118,7 +118,8 @@ void Daemon::consider(const DeviceInfo& device) {
   if (!pad_ && isPadCandidate(device)) {
     takePad(device);
   } else if (isPadCandidate(device)) {
-    log_.debug("another touchpad, not taken: " + device.name + " (" + device.devnode + ")");
+    log_.notice("another touchpad, not taken: " + device.name + " (" + device.devnode +
+                "); choose one with --touchpad NAME");
   }
   if (isKeyboard(device)) {
     const bool known = std::any_of(keyboards_.begin(), keyboards_.end(), [&](const Keyboard& k) {
