@@ -4,5 +4,7 @@
 namespace touchmute::bench {
 
 void registerBenchmarks();
+// The Linux touchpad filter's frames, registered by registerBenchmarks.
+void registerTouchpadBenchmarks();
 
 }  // namespace touchmute::bench

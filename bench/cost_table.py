@@ -27,6 +27,11 @@ TARGETS = {
     "BM_HeldMove": (1.5, 1, 1),  # the one allocation is the queued follow-up block
     "BM_KeyDownDuringFreeze": (None, 0, 1),
     "BM_KeyDownBeginsFreezeThenThaw": (None, 0, None),
+    # The Linux touchpad filter: one frame of two fingers, checking no debug flag.
+    "BM_TouchpadFrameOutsideWindow": (0.25, 0, None),
+    "BM_TouchpadFrameHiddenInWindow": (0.25, 0, None),
+    "BM_TouchpadFramePalmsInWindow": (0.25, 0, None),
+    "BM_TouchpadFrameWholeScroll": (0.25, 0, None),
 }
 
 

@@ -139,6 +139,7 @@ void registerBenchmarks() {
   benchmark::RegisterBenchmark("BM_StatMissingPath", &BM_StatMissingPath);
   registerDecisions(std::make_index_sequence<std::size(decisions)>());
   benchmark::RegisterBenchmark("BM_FormatTraceLine", &BM_FormatTraceLine);
+  registerTouchpadBenchmarks();
 }
 
 }  // namespace touchmute::bench

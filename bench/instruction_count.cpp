@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/decisions.h"
+#include "bench/touchpad_frames.h"
 #include "bench/trace_line.h"
 
 namespace {
@@ -31,6 +32,14 @@ touchmute::Event* formatTraceLine(touchmute::bench::BenchWorld&) {
   touchmute::LineBuffer line;
   touchmute::bench::formatMoveTraceLine(line, touchmute::bench::prebuiltMoveAt);
   benchmark::DoNotOptimize(line.view().data());
+  return nullptr;
+}
+
+// Touchpad frames need no world; each scene keeps its own filter for the whole count.
+template <touchmute::bench::TouchpadScene Scene>
+touchmute::Event* touchpadFrame(touchmute::bench::BenchWorld&) {
+  static touchmute::bench::TouchpadFrames frames(Scene);
+  benchmark::DoNotOptimize(frames.step());
   return nullptr;
 }
 
@@ -56,6 +65,19 @@ std::optional<Counted> countedByName(std::string_view name) {
   if (name == emptyStepName) return Counted{&emptyStep, false};
   if (name == "BM_StatMissingPath") return Counted{&statMissingPath, false};
   if (name == "BM_FormatTraceLine") return Counted{&formatTraceLine, false};
+  using touchmute::bench::TouchpadScene;
+  if (name == "BM_TouchpadFrameOutsideWindow") {
+    return Counted{&touchpadFrame<TouchpadScene::outsideWindow>, false};
+  }
+  if (name == "BM_TouchpadFrameHiddenInWindow") {
+    return Counted{&touchpadFrame<TouchpadScene::hiddenInWindow>, false};
+  }
+  if (name == "BM_TouchpadFramePalmsInWindow") {
+    return Counted{&touchpadFrame<TouchpadScene::palmsInWindow>, false};
+  }
+  if (name == "BM_TouchpadFrameWholeScroll") {
+    return Counted{&touchpadFrame<TouchpadScene::wholeScroll>, false};
+  }
   for (const Decision& decision : decisions) {
     if (decision.name == name) return Counted{decision.step, decision.freezeCursor};
   }

@@ -8,8 +8,6 @@ namespace touchmute {
 
 namespace {
 
-constexpr EventFlags shortcutMods = event_flag::control | event_flag::command;
-
 bool isTapDisabled(EventType type) {
   return type == event_type::tapDisabledByTimeout || type == event_type::tapDisabledByUserInput;
 }
@@ -26,7 +24,7 @@ Event* Guard::handle(EventType type, Event* event) {
   }
 
   if (type == event_type::keyDown) {
-    if ((events_.flags(event) & shortcutMods) != 0) return event;
+    if (makesShortcut(heldModifiers(events_.flags(event)))) return event;
     // Keys typed into an excluded application open no window and begin no freeze.
     if (frontExcluded_) return event;
     lastKey_ = uptime_.uptimeNanos();
@@ -45,7 +43,7 @@ Event* Guard::handle(EventType type, Event* event) {
   const bool press = clickDowns.contains(type);
   if (lastKey_ != 0 && !frontExcluded_ && enabled() && windowOpen()) {
     if (type == event_type::mouseMoved) return holdMove(event);
-    if ((events_.flags(event) & userMods) == 0) {
+    if (!makesDeliberate(heldModifiers(events_.flags(event)))) {
       if (press) {
         swallowedButtons_.insert(button);
         ++blockedCount_;

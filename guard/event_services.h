@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "guard/modifier_rule.h"
+
 namespace touchmute {
 
 struct Event;        // one input event (CGEvent on macOS)
@@ -52,6 +54,15 @@ inline constexpr EventFlags control = 0x40000;
 inline constexpr EventFlags option = 0x80000;
 inline constexpr EventFlags command = 0x100000;
 }  // namespace event_flag
+
+// The four flags above, in their order, as the modifier bits every platform shares.
+constexpr unsigned heldModifiers(EventFlags flags) {
+  return static_cast<unsigned>(flags >> 17) & modifier::all;
+}
+static_assert(heldModifiers(event_flag::shift) == modifier::shift &&
+              heldModifiers(event_flag::control) == modifier::control &&
+              heldModifiers(event_flag::option) == modifier::option &&
+              heldModifiers(event_flag::command) == modifier::command);
 
 // Tap and posting locations, placements and options, as the platform numbers them.
 inline constexpr std::uint32_t hidEventTap = 0;

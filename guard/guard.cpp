@@ -71,8 +71,7 @@ void Guard::setBlockCursor(bool value) {
 }
 
 bool Guard::windowOpen() const {
-  const std::uint64_t elapsed = uptime_.uptimeNanos() - lastKey_;
-  return elapsed < windowNanos(windowMs());
+  return typingWindowOpen(lastKey_, uptime_.uptimeNanos(), windowNanos(windowMs()));
 }
 
 SharedGuardStandIn::SharedGuardStandIn(Guard& guard) : previous_(standIn) {

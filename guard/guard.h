@@ -75,8 +75,6 @@ class Guard final {
   // Ends a freeze if one is in force and cancels the pending thaw in any case.
   void unfreeze();
 
-  // Shift, Control, Option and Command.
-  static constexpr EventFlags userMods = 0x1E0000;
   static constexpr EventClass clickDowns{1, 3, 25};
   static constexpr EventClass clickUps{2, 4, 26};
   static constexpr EventClass drags{6, 7, 27};

@@ -198,6 +198,17 @@ TEST(TouchpadSlotless, MoreFingersThanSlots) {
     EXPECT_EQ(s.clone().toolFingers(), 0);
   }
   {
+    SCOPED_TRACE("a count the filter wrote before the pad ever sent it is cleared in turn");
+    PadSession s(clickpad());
+    s.type(0)
+        .frame(10, down(1, 1, 3000, 3000) + fingers(0, 1))
+        .frame(600, down(0, 2, 2000, 3000) + fingers(1, 3))
+        .frame(610, fingers(3, 2));
+    EXPECT_EQ(s.clone().toolFingers(), 1);
+    EXPECT_EQ(s.clone().key(btn::toolDoubleTap), 0);
+    EXPECT_EQ(protocolProblems(s.output(), 2, 4), "");
+  }
+  {
     SCOPED_TRACE("a third finger outside the window passes as the pad sends it");
     PadSession s(clickpad());
     s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))

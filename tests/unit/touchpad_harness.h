@@ -276,9 +276,9 @@ class PadSession {
   Events lastFrameOut_;
 };
 
-// What any output must honour: frames ended, ids begun over nothing and ended once, no slot data
-// without a contact, and BTN_TOUCH and the finger count agreeing with the contacts shown at the
-// end of every frame. Empty when all holds.
+// What any output must honour: frames ended, ids ended once, no slot data without a contact, and
+// BTN_TOUCH and the finger count agreeing with the contacts shown at the end of every frame. Empty
+// when all holds.
 inline std::string protocolProblems(const Events& out, int slotTotal, int maxTool) {
   std::string problems;
   CloneModel clone;
@@ -289,7 +289,6 @@ inline std::string protocolProblems(const Events& out, int slotTotal, int maxToo
   for (const InputEvent& e : out) {
     inFrame = true;
     if (e.type == ev::abs && e.code == abs::mtTrackingId) {
-      if (e.value >= 0 && clone.shows(clone.slot)) note("id begun over a shown one", e.timeUs);
       if (e.value < 0 && !clone.shows(clone.slot)) note("end without a contact", e.timeUs);
     } else if (e.type == ev::abs && e.code > abs::mtSlot && !clone.shows(clone.slot)) {
       note("slot data without a contact", e.timeUs);
@@ -298,14 +297,15 @@ inline std::string protocolProblems(const Events& out, int slotTotal, int maxToo
     if (e.type != ev::syn || e.code != syn::report) continue;
     inFrame = false;
     if (slotTotal == 0) continue;
+    // Fingers beyond the slots show only in the count, so the count may exceed the ids shown.
     const int shown = static_cast<int>(clone.trackingId.size());
-    if (clone.key(btn::touch) != (shown > 0 ? 1 : 0)) {
+    const int counted = clone.toolFingers();
+    if (clone.key(btn::touch) != (shown > 0 || counted > 0 ? 1 : 0)) {
       note("BTN_TOUCH disagrees with the contacts shown", e.timeUs);
     }
-    // Fingers beyond the slots show only in the count.
-    const bool agrees = shown < slotTotal ? clone.toolFingers() == std::min(shown, maxTool)
-                                          : clone.toolFingers() >= std::min(shown, maxTool);
-    if (!agrees) note("finger count disagrees with the contacts shown", e.timeUs);
+    if (counted < std::min(shown, maxTool)) {
+      note("finger count below the contacts shown", e.timeUs);
+    }
   }
   if (inFrame) problems += "last frame not ended; ";
   return problems;

@@ -1,0 +1,131 @@
+// Lifts of the filter's own, in frames of their own when no input frame comes, and the stop.
+#include "touchpad/filter_state.h"
+
+#include <algorithm>
+
+namespace touchmute::touchpad {
+
+using namespace filtering;
+
+std::optional<std::int64_t> TouchpadFilter::State::nextDeadline() const {
+  std::optional<std::int64_t> next;
+  auto consider = [&next](const Contact& c) {
+    if (!next || c.matureUs() < *next) next = c.matureUs();
+  };
+  for (const Slot& slot : slots) {
+    if (slot.held) consider(slot.heldContact);
+    if (slot.down && slot.live.visible && slot.live.frozen) consider(slot.live);
+  }
+  for (int i = 0; i < slotless.size; ++i) {
+    const Contact& c = slotless.contacts[i];
+    if (c.visible && c.frozen) consider(c);
+  }
+  for (int i = 0; i < heldSlotless.size; ++i) consider(heldSlotless.contacts[i]);
+  return next;
+}
+
+// Lifts whatever has stopped being young: held ends, and frozen contacts still down.
+void TouchpadFilter::State::liftDue(std::int64_t timeUs) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    Slot& slot = slots[i];
+    const bool heldDue = slot.held && !slot.heldContact.young(timeUs);
+    const bool frozenDue =
+        slot.down && slot.live.visible && slot.live.frozen && !slot.live.young(timeUs);
+    if (heldDue || frozenDue) liftSlot(static_cast<int>(i));
+  }
+  for (int i = 0; i < slotless.size; ++i) {
+    Contact& c = slotless.contacts[i];
+    if (c.visible && c.frozen && !c.young(timeUs)) {
+      c.visible = false;
+      c.liftedEarly = true;
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < heldSlotless.size; ++i) {
+    if (heldSlotless.contacts[i].young(timeUs)) {
+      heldSlotless.contacts[static_cast<std::size_t>(kept++)] = heldSlotless.contacts[i];
+    }
+  }
+  heldSlotless.size = kept;
+}
+
+// Ends what the clone shows in a slot: a held end, or a frozen contact whose rest is hidden.
+void TouchpadFilter::State::liftSlot(int index) {
+  Slot& slot = slots[static_cast<std::size_t>(index)];
+  if (slot.held) {
+    slot.held = false;
+  } else {
+    slot.live.visible = false;
+    slot.live.liftedEarly = true;
+  }
+  slot.endAdded = true;
+  if (slotted) writeSlot(index, abs::mtTrackingId, -1);
+}
+
+void TouchpadFilter::State::ownFrame(std::int64_t timeUs, std::vector<InputEvent>& output) {
+  quietKnown = false;
+  begin(output, timeUs);
+  for (Slot& slot : slots) slot.endAdded = false;
+  const Tally start = tally();
+  liftDue(timeUs);
+  const Tally end = tally();
+  touchKeys({}, start.rewritesKeys() || end.rewritesKeys());
+  finish(nullptr);
+}
+
+// The stop: palms and releases in one frame, then the lifts, late enough that none is a tap.
+void TouchpadFilter::State::stop(std::vector<InputEvent>& output) {
+  if (stopped) return;
+  stopped = true;
+  if (!anyFrame) return;
+  begin(output, lastFrameUs);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    Slot& slot = slots[i];
+    if (!slot.shows() || !slotted || freezable) continue;
+    Contact& c = slot.shown();
+    const int tool = mtIndex(abs::mtToolType);
+    const bool marked = ((slot.cloneKnown >> tool) & 1u) != 0 &&
+                        slot.clone[static_cast<std::size_t>(tool)] == mt_tool::palm;
+    if (!marked) writeSlot(static_cast<int>(i), abs::mtToolType, mt_tool::palm);
+    c.palm = c.palmWritten = true;
+  }
+  for (int code = 0; code < keyCount; ++code) {
+    const auto u = static_cast<std::uint16_t>(code);
+    if (cloneKeys.test(u) && !isTouchKey(u)) writeKey(u, 0);
+  }
+  finish(nullptr);
+
+  std::int64_t liftUs = lastFrameUs;
+  auto late = [&](const Contact& c) {
+    if (!c.palm && c.young(lastFrameUs)) liftUs = std::max(liftUs, c.matureUs());
+  };
+  for (Slot& slot : slots) {
+    if (slot.shows()) late(slot.shown());
+  }
+  for (int i = 0; i < slotless.size; ++i) {
+    if (slotless.contacts[i].visible) late(slotless.contacts[i]);
+  }
+  for (int i = 0; i < heldSlotless.size; ++i) late(heldSlotless.contacts[i]);
+  begin(output, liftUs);
+  bool shownAny = slotless.size > 0 || heldSlotless.size > 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    Slot& slot = slots[i];
+    if (!slot.shows()) continue;
+    shownAny = true;
+    if (slotted) writeSlot(static_cast<int>(i), abs::mtTrackingId, -1);
+    slot.held = false;
+    slot.live.visible = false;
+    changed = true;
+  }
+  slotless.size = 0;
+  heldSlotless.size = 0;
+  // A key never seen since the start is down on the clone if a contact was shown all along.
+  for (std::uint16_t code :
+       {btn::touch, toolCodes[0], toolCodes[1], toolCodes[2], toolCodes[3], toolCodes[4]}) {
+    const bool mayBeDown = !keysSeen.test(code) && shownAny && clone.has(ev::key, code);
+    if (cloneKeys.test(code) || mayBeDown) writeKey(code, 0);
+  }
+  finish(nullptr);
+}
+
+}  // namespace touchmute::touchpad
