@@ -1,45 +1,59 @@
 #!/usr/bin/env bash
-# Builds the fuzz target (preset `fuzz`: clang, libFuzzer, ASan, UBSan) and fuzzes the whole
-# program on the simulated desktop for SECONDS (default 120), starting from a scratch copy of
-# fuzz/corpus/ so the checked-in corpus stays small. A broken invariant, a sanitizer report or a
-# hang fails the run: the input that did it is saved under fuzz-findings/, its path is printed
-# with the command that replays it, and the exit status is non-zero.
+# Builds the fuzz targets (preset `fuzz`: clang, libFuzzer, ASan, UBSan) and runs both: the whole
+# program on the simulated desktop for SECONDS (default 120), then the Linux touchpad filter for
+# TOUCHPAD_SECONDS (default 100). Each starts from a scratch copy of its checked-in corpus
+# (fuzz/corpus/, fuzz/touchpad/corpus/) so those stay small. A broken invariant, a sanitizer
+# report or a hang fails the run: the input that did it is saved under fuzz-findings/, its path
+# is printed with the command that replays it, and the exit status is non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-120}"
-if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
-  echo "usage: scripts/fuzz.sh [SECONDS]" >&2
-  exit 2
-fi
+touchpad_seconds="${2:-100}"
+for s in "$seconds" "$touchpad_seconds"; do
+  if ! [[ "$s" =~ ^[0-9]+$ ]] || [ "$s" -eq 0 ]; then
+    echo "usage: scripts/fuzz.sh [SECONDS] [TOUCHPAD_SECONDS]" >&2
+    exit 2
+  fi
+done
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target touchmute_fuzz
+cmake --build --preset fuzz --target touchmute_fuzz touchmute_touchpad_fuzz
 
 findings="fuzz-findings"
 mkdir -p "$findings"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/touchmute-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/corpus" "$scratch/tmp"
-cp fuzz/corpus/* "$scratch/corpus/"
-log="$findings/last-run.log"
 
-echo "fuzzing for ${seconds} s from $(ls fuzz/corpus | wc -l) seed inputs (log: $log)"
-status=0
-TMPDIR="$scratch/tmp" build/fuzz/fuzz/touchmute_fuzz \
-  -max_total_time="$seconds" -max_len=1024 -len_control=0 -timeout=60 -rss_limit_mb=2048 \
-  -artifact_prefix="$findings/" -print_final_stats=1 \
-  "$scratch/corpus" >"$log" 2>&1 || status=$?
-
-if [ "$status" -ne 0 ]; then
-  echo "fuzzing failed (exit status $status):" >&2
-  grep -E "invariant broken|ERROR: |runtime error|SUMMARY" "$log" | head -20 >&2 || true
-  if input="$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 | sed 's/^Test unit written to //')" \
-    && [ -n "$input" ]; then
-    echo "reproducing input: $input" >&2
-    echo "replay it with:    build/fuzz/fuzz/touchmute_fuzz $input" >&2
+# fuzz NAME BINARY CORPUS SECONDS MAX_LEN
+fuzz() {
+  local name="$1" binary="$2" corpus="$3" time="$4" max_len="$5"
+  local log="$findings/last-run-$name.log"
+  mkdir -p "$scratch/$name/corpus" "$scratch/$name/tmp"
+  cp "$corpus"/* "$scratch/$name/corpus/"
+  echo "fuzzing $name for ${time} s from $(ls "$corpus" | wc -l) seed inputs (log: $log)"
+  local status=0
+  TMPDIR="$scratch/$name/tmp" "$binary" \
+    -max_total_time="$time" -max_len="$max_len" -len_control=0 -timeout=60 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/$name-" -print_final_stats=1 \
+    "$scratch/$name/corpus" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "fuzzing $name failed (exit status $status):" >&2
+    grep -E -A12 "invariant broken|ERROR: |runtime error|SUMMARY" "$log" | head -30 >&2 || true
+    local input
+    if input="$(grep -oE "Test unit written to [^ ]+" "$log" | tail -1 |
+      sed 's/^Test unit written to //')" && [ -n "$input" ]; then
+      echo "reproducing input: $input" >&2
+      echo "replay it with:    $binary $input" >&2
+    fi
+    return 1
   fi
-  exit 1
-fi
-grep -E "^Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb" "$log"
-echo "fuzzing passed: no invariant broken"
+  grep -E "^Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb" "$log"
+  echo "fuzzing $name passed: no invariant broken"
+}
+
+status=0
+fuzz desktop build/fuzz/fuzz/touchmute_fuzz fuzz/corpus "$seconds" 1024 || status=1
+fuzz touchpad build/fuzz/fuzz/touchpad/touchmute_touchpad_fuzz fuzz/touchpad/corpus \
+  "$touchpad_seconds" 1024 || status=1
+exit "$status"

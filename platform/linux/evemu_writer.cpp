@@ -30,10 +30,11 @@ void appendBytes(std::string& out, const std::bitset<N>& bits, std::size_t first
 }  // namespace
 
 void appendEvemuEvent(std::string& out, const tp::InputEvent& event) {
-  // evemu's own layout; a time before the epoch of its clock keeps its sign on the seconds.
+  // evemu's layout, the value in plain decimal (a zero-padded "0117" could read as octal); a
+  // time before the clock's epoch keeps its sign on the seconds.
   const std::int64_t magnitude = event.timeUs < 0 ? -event.timeUs : event.timeUs;
   char text[80];
-  std::snprintf(text, sizeof text, "E: %s%" PRId64 ".%06" PRId64 " %04x %04x %04d\n",
+  std::snprintf(text, sizeof text, "E: %s%" PRId64 ".%06" PRId64 " %04x %04x %d\n",
                 event.timeUs < 0 ? "-" : "", magnitude / 1'000'000, magnitude % 1'000'000,
                 static_cast<unsigned>(event.type), static_cast<unsigned>(event.code), event.value);
   out += text;

@@ -1,7 +1,8 @@
 #include "platform/linux/recording_file.h"
 
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string_view>
 
 #include "platform/linux/evemu_reader.h"
@@ -45,10 +46,14 @@ Recording onlyDevice(std::vector<Recording> devices, const std::string& role) {
 }  // namespace
 
 std::vector<Recording> readRecordingFile(const std::string& path) {
+  // An empty file is a recording with nothing in it; a folder or a file that will not open is
+  // no recording at all.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw UnreadableFile(path);
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (!in.is_open() || !(bytes << in.rdbuf()) || in.bad()) throw UnreadableFile(path);
-  const std::string text = bytes.str();
+  if (!in.is_open()) throw UnreadableFile(path);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw UnreadableFile(path);
   if (looksLikeEvemu(text)) return {readEvemu(path, text)};
   return readLibinputRecord(path, text);
 }

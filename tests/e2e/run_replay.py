@@ -75,6 +75,8 @@ def refusals(program, recordings):
         lines = Path(click).read_text().splitlines()
         lines[4] = "E: 1330050236.562758 0001 014a 7"
         broken.write_text("\n".join(lines) + "\n")
+        empty = Path(tmp) / "empty.events"
+        empty.write_text("")
         cases = [
             (["--touchpad", click, "--touchpad-desc", desc, "--window", "70000"],
              "error: --window 70000: a whole number of ms from 0 to 60000\n"),
@@ -84,6 +86,8 @@ def refusals(program, recordings):
              "error: --keyboard nofile@1: a readable file\n"),
             (["--touchpad", str(Path(tmp) / "missing")],
              f"error: --touchpad {Path(tmp) / 'missing'}: a readable file\n"),
+            (["--touchpad", tmp], f"error: --touchpad {tmp}: a readable file\n"),
+            (["--touchpad", str(empty)], f"error: {empty}:1: "),
             (["--window", "500"], None),
             (["--touchpad", click], f"error: {click}:1: "),
             (["--touchpad", str(broken), "--touchpad-desc", desc], f"error: {broken}:5: "),

@@ -25,6 +25,7 @@ TEST(CheckerGoodStreams, ValidOutputsPass) {
         std::pair{"palm at the stop", youngPalmAtStop()},
         std::pair{"frozen without slots", frozenWithoutSlots()},
         std::pair{"slotless", slotlessThirdFinger()},
+        std::pair{"slotless held while a slot lifts", slotlessHeldWhileASlotLifts()},
         std::pair{"begun before the stream", begunBeforeTheStream()},
         std::pair{"button down from the start", rightButtonDownFromTheStart()}}) {
     EXPECT_EQ(joined(checkProtocol(scenario.pad, scenario.input, scenario.output,

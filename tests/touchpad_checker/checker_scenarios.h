@@ -98,6 +98,32 @@ inline Scenario slotlessThirdFinger() {
   return s;
 }
 
+// A frozen slotless finger whose own end is held back while a slotted finger lifts: the count
+// falls with the slot, and the held finger goes at the stop once 250 ms old.
+inline Scenario slotlessHeldWhileASlotLifts() {
+  Scenario s;
+  s.pad = padWith(2, 3);
+  s.input = StreamBuilder()
+                .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                           key(btn::toolTripleTap, 1)})
+                .frame(1, {key(btn::toolTripleTap, 0), key(btn::toolDoubleTap, 1)})
+                .frame(2, {slot(0), id(-1), key(btn::toolDoubleTap, 0), key(btn::toolFinger, 1)})
+                .build();
+  s.output =
+      StreamBuilder()
+          .frame(0, {id(1), x(1000), slot(1), id(2), x(2000), key(btn::touch, 1),
+                     key(btn::toolTripleTap, 1)})
+          .frame(2, {slot(0), id(-1), key(btn::toolTripleTap, 0), key(btn::toolDoubleTap, 1)})
+          .build();
+  s.stopBegin = s.output.size();
+  const auto stop =
+      StreamBuilder()
+          .frame(250, {slot(1), id(-1), key(btn::touch, 0), key(btn::toolDoubleTap, 0)})
+          .build();
+  s.output.insert(s.output.end(), stop.begin(), stop.end());
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

@@ -261,6 +261,9 @@ class ProtocolCheck final {
              std::span<const InputEvent> in) {
     const auto out = eventsOf(output_, o);
     std::vector<bool> used(in.size(), false);
+    const bool touchBefore = clone_.touch;
+    const int countBefore = highestBit(clone_.tools);
+    const int presentBefore = clone_.presentSlots();
 
     // Where in the frame each slot begins a contact, so data written before its tracking id
     // (order inside a frame is free) still has a contact to go to.
@@ -305,7 +308,7 @@ class ProtocolCheck final {
         continue;  // the kernel drops it
       }
       if (e.type == ev::key) {
-        applyKey(o.timeUs, e, kind, pad);
+        applyKey(e);
         continue;
       }
       if (e.type != ev::abs) continue;
@@ -337,6 +340,7 @@ class ProtocolCheck final {
       }
       if (e.code == abs::mtToolType) slot.toolType = e.value;
     }
+    applyFingerKeys(o.timeUs, touchBefore, countBefore, presentBefore, kind, pad);
   }
 
   void applyTrackingId(std::int64_t timeUs, const InputEvent& e, int s, CloneSlot& slot,
@@ -390,45 +394,65 @@ class ProtocolCheck final {
                        (kind == FrameKind::stop ? " and it is not marked MT_TOOL_PALM" : ""));
   }
 
-  void applyKey(std::int64_t timeUs, const InputEvent& e, FrameKind kind, const PadFrame* pad) {
+  void applyKey(const InputEvent& e) {
     if (e.code == btn::touch) {
-      const bool down = e.value != 0;
-      if (down && !clone_.touch) {
-        const PadState& padNow = pad ? pad->after : tracker_.state();
-        clone_.touchBeganUs = padNow.touch ? padNow.touchBeganUs : timeUs;
-      }
-      if (!down && clone_.touch && slots_ == 0) {
-        checkYoungLift(timeUs, clone_.touchBeganUs, " (the pad's one contact, BTN_TOUCH)", kind,
-                       pad && pad->touchFell, 0);
-      }
-      clone_.touch = down;
-      updateSlotless(timeUs, kind, pad);
-      return;
-    }
-    if (const int n = toolFingers(e.code)) {
+      clone_.touch = e.value != 0;
+    } else if (const int n = toolFingers(e.code)) {
       const auto bit = static_cast<std::uint8_t>(1u << (n - 1));
       clone_.tools =
           e.value ? (clone_.tools | bit) : (clone_.tools & static_cast<std::uint8_t>(~bit));
-      updateSlotless(timeUs, kind, pad);
-      return;
+    } else {
+      clone_.buttons.set(e.code, e.value != 0);
     }
-    clone_.buttons.set(e.code, e.value != 0);
   }
 
-  // Slotless contacts on the clone, by the count it shows; a fall ends the newest.
-  void updateSlotless(std::int64_t timeUs, FrameKind kind, const PadFrame* pad) {
-    const int now = slotlessCount(pad_, clone_.touch, highestBit(clone_.tools));
+  // The contacts BTN_TOUCH and BTN_TOOL_* tell, judged on the frame as a whole: libinput reads
+  // BTN_TOOL_TRIPLETAP 0 and BTN_TOOL_QUADTAP 1 in one frame as one more finger.
+  void applyFingerKeys(std::int64_t timeUs, bool touchBefore, int countBefore, int presentBefore,
+                       FrameKind kind, const PadFrame* pad) {
     const PadState& padNow = pad ? pad->after : tracker_.state();
+    if (!touchBefore && clone_.touch) {
+      clone_.touchBeganUs = padNow.touch ? padNow.touchBeganUs : timeUs;
+    }
+    if (touchBefore && !clone_.touch && slots_ == 0) {
+      checkYoungLift(timeUs, clone_.touchBeganUs, " (the pad's one contact, BTN_TOUCH)", kind,
+                     pad && pad->touchFell, 0);
+    }
+    updateSlotless(timeUs, kind, pad, countBefore, presentBefore);
+  }
+
+  // Slotless contacts on the clone: fingers its count tells beyond the contacts in its slots.
+  // A fall of the count beyond the slot contacts that ended lifts the newest of them; a slot
+  // contact that begins while the count stays (a finger taking a slot) lifts none.
+  void updateSlotless(std::int64_t timeUs, FrameKind kind, const PadFrame* pad, int countBefore,
+                      int presentBefore) {
+    const int count = highestBit(clone_.tools);
+    const int present = clone_.presentSlots();
+    const int now = beyondSlots(clone_.touch, count, present);
+    const PadState& padNow = pad ? pad->after : tracker_.state();
+    const bool countRose = count > countBefore;
     while (static_cast<int>(clone_.slotlessBegan.size()) < now) {
       const std::size_t index = clone_.slotlessBegan.size();
-      clone_.slotlessBegan.push_back(
-          index < padNow.slotlessBegan.size() ? padNow.slotlessBegan[index] : timeUs);
+      clone_.slotlessBegan.push_back(!countRose ? kBeforeStreamUs
+                                     : index < padNow.slotlessBegan.size()
+                                         ? padNow.slotlessBegan[index]
+                                         : timeUs);
     }
+    int lifted = std::max(0, (countBefore - count) - std::max(0, presentBefore - present));
     while (static_cast<int>(clone_.slotlessBegan.size()) > now) {
-      checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)", kind,
-                     pad && pad->slotlessEnded > 0, 0);
+      if (lifted-- > 0) {
+        checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)",
+                       kind, pad && pad->slotlessEnded > 0, 0);
+      }
       clone_.slotlessBegan.pop_back();
     }
+  }
+
+  // Fingers beyond the contacts a state shows in its slots (on a pad without slots, beyond its
+  // one contact).
+  int beyondSlots(bool touch, int fingers, int presentSlots) const {
+    if (slots_ == 0) return touch ? std::max(0, fingers - 1) : 0;
+    return std::max(0, fingers - presentSlots);
   }
 
   // Whether the clone shows other contacts than the pad holds: a hidden contact, or a visible
@@ -444,8 +468,8 @@ class ProtocolCheck final {
         if (p.present && p.id != c.id && p.id != kUnknownId && c.id != kUnknownId) return true;
       }
     }
-    return slotlessCount(pad_, pad.touch, fingerCount(pad_, pad)) !=
-           slotlessCount(pad_, clone.touch, highestBit(clone.tools));
+    return beyondSlots(pad.touch, fingerCount(pad_, pad), pad.presentSlots()) !=
+           beyondSlots(clone.touch, highestBit(clone.tools), clone.presentSlots());
   }
 
   void checkFingers(std::int64_t timeUs, FrameKind kind, const PadState& padBefore,

@@ -91,7 +91,7 @@ TEST(LinuxReadersTest, EventsWrittenInEvemuTextReadBack) {
                                               {12, tp::ev::syn, tp::syn::report, 0}};
   std::string text;
   for (const auto& e : events) appendEvemuEvent(text, e);
-  EXPECT_EQ(text.substr(0, text.find('\n')), "E: 1330050236.562753 0003 0039 -001");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "E: 1330050236.562753 0003 0039 -1");
   EXPECT_EQ(readEvemu("events", text).events, events);
 }
 

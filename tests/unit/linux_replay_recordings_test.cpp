@@ -57,7 +57,8 @@ bool beginsAnyContact(const std::vector<tp::InputEvent>& events) {
   });
 }
 
-// The events of the output frame stamped `timeUs` (the image of the input frame of that time).
+// The events of the output frame stamped `timeUs` (the image of the input frame whose
+// SYN_REPORT has that time).
 std::vector<tp::InputEvent> frameAt(const std::vector<tp::InputEvent>& events,
                                     std::int64_t timeUs) {
   std::vector<tp::InputEvent> frame;
@@ -126,11 +127,14 @@ TEST(ReplayRecordingsTest, ClickWithFreezeOffShowsAFingerThatCannotTapAndSwallow
   EXPECT_TRUE(writes(r.output, tp::ev::abs, tp::abs::mtPositionX, 1882));
   // ... the click does not, and its frame marks the finger a palm.
   EXPECT_FALSE(writes(r.output, tp::ev::key, tp::btn::left, 1));
-  const auto press = std::find_if(r.input.begin(), r.input.end(), [](const tp::InputEvent& e) {
+  auto press = std::find_if(r.input.begin(), r.input.end(), [](const tp::InputEvent& e) {
     return e.type == tp::ev::key && e.code == tp::btn::left && e.value == 1;
   });
-  ASSERT_NE(press, r.input.end());
-  EXPECT_TRUE(writes(frameAt(r.output, press->timeUs), tp::ev::abs, tp::abs::mtToolType,
+  const auto report = std::find_if(press, r.input.end(), [](const tp::InputEvent& e) {
+    return e.type == tp::ev::syn && e.code == tp::syn::report;
+  });
+  ASSERT_NE(report, r.input.end());
+  EXPECT_TRUE(writes(frameAt(r.output, report->timeUs), tp::ev::abs, tp::abs::mtToolType,
                      tp::mt_tool::palm));
   EXPECT_EQ(r.counters.pressesSwallowed, 1U);
   EXPECT_EQ(r.counters.contactsHidden, 0U);
@@ -180,17 +184,17 @@ TEST(ReplayRecordingsTest, ScrollBegunBeforeTheWindowTurnsToPalmsAndLiftsOnlyWhe
 }
 
 TEST(ReplayRecordingsTest, LongSessionKeepsTheProtocolForEveryWindowAndSwitch) {
-  // Keys typed every 0.7 s or so, bursts and lone ones, across the 32 s session.
+  // Bursts of typing and lone keys, with pauses from a third of a second to four seconds,
+  // across the 32 s session.
   std::vector<std::string> keys;
-  for (int i = 0; i < 40; ++i) {
-    const int ms = i * 797 % 32000;
-    keys.insert(keys.end(), {"--type", std::to_string(ms / 1000) + "." +
-                                           std::to_string(1000 + ms % 1000).substr(1)});
-  }
+  for (const char* t : {"0.3", "0.45", "0.6", "2.9", "6.1", "6.25", "9.8", "13.0", "13.1", "13.2",
+                        "17.5", "21.0", "24.7", "24.8", "28.6"})
+    keys.insert(keys.end(), {"--type", t});
   const std::vector<int> windows = {250, 400, 500, 750, 1000, 1500, 2000, 3000, 5000, 7500, 10000};
   for (const char* freeze : {"on", "off"}) {
     for (const char* blockScroll : {"on", "off"}) {
       std::vector<std::uint64_t> hidden;
+      std::vector<std::uint64_t> swallowed;
       for (int window : windows) {
         SCOPED_TRACE(std::string("freeze ") + freeze + ", block-scroll " + blockScroll +
                      ", window " + std::to_string(window));
@@ -198,13 +202,16 @@ TEST(ReplayRecordingsTest, LongSessionKeepsTheProtocolForEveryWindowAndSwitch) {
             replayChecked(with(with(session, keys), {"--window", std::to_string(window), "--freeze",
                                                      freeze, "--block-scroll", blockScroll}));
         hidden.push_back(r.counters.contactsHidden);
+        swallowed.push_back(r.counters.pressesSwallowed);
       }
       SCOPED_TRACE(std::string("freeze ") + freeze + ", block-scroll " + blockScroll);
-      EXPECT_LT(hidden.front(), hidden.back());
+      // A press inside a shorter window is inside every longer one.
+      EXPECT_TRUE(std::is_sorted(swallowed.begin(), swallowed.end()));
       // With the pointer frozen, every contact begun in a window is hidden: a longer window
-      // hides all that a shorter one did.
+      // hides all that a shorter one did, and more.
       if (std::string(freeze) == "on") {
         EXPECT_TRUE(std::is_sorted(hidden.begin(), hidden.end()));
+        EXPECT_LT(hidden.front(), hidden.back());
       }
     }
   }
