@@ -99,6 +99,12 @@ TEST(SettingsFile, TheDaemonStartsWithTheStoredSettingsAndSavesEachChange) {
   EXPECT_EQ(h.daemon->settings(), expected);
   EXPECT_EQ(h.settings.load().settings, expected);
   EXPECT_TRUE(h.logged("settings changed: off, window 250 ms, freeze cursor on, block scroll on"));
+
+  // Edited by hand, then SIGHUP (systemctl reload): read again.
+  writeText(h.settings.path(), "{\"enabled\": true, \"windowMs\": 2000}");
+  h.daemon->reloadSettings();
+  EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{true, 2000, true, true}));
+  EXPECT_TRUE(h.logged("settings changed: on, window 2 s, freeze cursor on, block scroll on"));
 }
 
 TEST(WindowLength, TakesTheMenusChoicesAsAUserTypesThem) {

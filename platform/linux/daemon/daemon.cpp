@@ -183,6 +183,7 @@ void Daemon::grabPad() {
   pad.clone = host_.createClone(description, phys, error);
   if (!pad.clone) {
     log_.error("cannot create the touchpad's clone: " + error + "; the touchpad stays unfiltered");
+    pad.grabRefused = true;  // until the pad comes again, rather than at every lift
     pad.filter.reset();
     pad.device->ungrab();
     return;
@@ -490,6 +491,12 @@ void Daemon::setSettings(const touchpad::TouchpadSettings& settings) {
   log_.notice("settings changed: " + describe(settings_));
   say("settings: " + describe(settings_));
   rearm();
+}
+
+void Daemon::reloadSettings() {
+  const LoadedSettings loaded = settingsFile_.load();
+  if (!loaded.problem.empty()) log_.error("settings: " + loaded.problem);
+  setSettings(loaded.settings);
 }
 
 touchpad::FilterCounters Daemon::counters() const {

@@ -42,6 +42,9 @@ class Daemon final {
   // The fail-open stop: the filter's last frames, the clone destroyed, the pad let go.
   void stop();
 
+  // Reads the settings file again (SIGHUP), as a change made through the socket would.
+  void reloadSettings();
+
   // One control request; see control_protocol.h.
   ControlAnswer handle(std::string_view line);
   // Where the monitor's lines go (the control server's broadcast).

@@ -1,5 +1,5 @@
 // touchmuted: the Linux daemon. Takes the built-in touchpad and the keyboards, and filters the
-// pad's input while the user types, until SIGTERM, SIGINT or SIGHUP.
+// pad's input while the user types, until SIGTERM or SIGINT; SIGHUP reads the settings again.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -93,9 +93,12 @@ int main(int argc, char** argv) {
   loop.watch(signalFd, [&] {
     signalfd_siginfo info{};
     while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      log.info(info.ssi_signo == SIGTERM  ? "stopping on SIGTERM"
-               : info.ssi_signo == SIGINT ? "stopping on SIGINT"
-                                          : "stopping on SIGHUP");
+      if (info.ssi_signo == SIGHUP) {
+        log.info("reloading the settings on SIGHUP");
+        daemon.reloadSettings();
+        continue;
+      }
+      log.info(info.ssi_signo == SIGTERM ? "stopping on SIGTERM" : "stopping on SIGINT");
       running = false;
     }
   });
