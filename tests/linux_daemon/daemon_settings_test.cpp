@@ -74,17 +74,19 @@ TEST(SettingsFile, ABadFileIsKeptAsideAndNoEarlierOneIsLost) {
 }
 
 TEST(SettingsFile, ABadFileThatCannotBeMovedIsNeverOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
   TemporaryDirectory dir;
   const std::string path = dir.path() + "/settings.json";
   writeText(path, "not json");
-  std::filesystem::permissions(
-      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // Every name it could be moved to is taken by an earlier bad file.
+  writeText(path + ".bad", "earlier");
+  for (int n = 1; n < 100; ++n) writeText(path + ".bad." + std::to_string(n), "earlier");
   SettingsFile file(path);
-  EXPECT_NE(file.load().problem.find("could not be moved"), std::string::npos);
+  const LoadedSettings loaded = file.load();
+  EXPECT_EQ(loaded.settings, touchpad::TouchpadSettings{});
+  EXPECT_NE(loaded.problem.find("could not be moved aside"), std::string::npos) << loaded.problem;
   EXPECT_FALSE(file.save(touchpad::TouchpadSettings{}));
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(readText(path), "not json");
+  EXPECT_EQ(readText(path + ".bad.99"), "earlier");
 }
 
 TEST(SettingsFile, TheDaemonStartsWithTheStoredSettingsAndSavesEachChange) {

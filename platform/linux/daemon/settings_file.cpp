@@ -99,14 +99,16 @@ std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view tex
 
 namespace {
 
-// The first of PATH.bad, PATH.bad.1, ... that does not exist yet, so no earlier bad file is
-// lost either.
-std::string freeAsideName(const std::string& path) {
-  std::string candidate = path + ".bad";
+// The first of PATH.bad, PATH.bad.1, ... PATH.bad.99 that does not exist yet, so no earlier
+// bad file is lost either; nothing when all are taken.
+std::optional<std::string> freeAsideName(const std::string& path) {
   struct stat info {};
-  for (int n = 1; ::lstat(candidate.c_str(), &info) == 0 && n < 1000; ++n)
-    candidate = path + ".bad." + std::to_string(n);
-  return candidate;
+  for (int n = 0; n < 100; ++n) {
+    std::string candidate = path + ".bad";
+    if (n > 0) candidate += "." + std::to_string(n);
+    if (::lstat(candidate.c_str(), &info) != 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -126,13 +128,14 @@ LoadedSettings SettingsFile::load() {
     loaded.settings = *settings;
     return loaded;
   }
-  const std::string aside = freeAsideName(path_);
-  if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-    loaded.problem = path_ + ": " + error + "; defaults used, the file kept as " + aside;
+  const std::optional<std::string> aside = freeAsideName(path_);
+  if (aside && std::rename(path_.c_str(), aside->c_str()) == 0) {
+    loaded.problem = path_ + ": " + error + "; defaults used, the file kept as " + *aside;
   } else {
     badFileInPlace_ = true;
-    loaded.problem = path_ + ": " + error + "; defaults used, and it could not be moved to " +
-                     aside + " (" + std::strerror(errno) + ")";
+    loaded.problem = path_ + ": " + error + "; defaults used, and it could not be moved aside (" +
+                     (aside ? std::strerror(errno) : "too many bad copies already") +
+                     "), so it is left as it is and no change will be saved";
   }
   return loaded;
 }
