@@ -105,7 +105,10 @@ std::optional<std::string> freeAsideName(const std::string& path) {
   struct stat info {};
   for (int n = 0; n < 100; ++n) {
     std::string candidate = path + ".bad";
-    if (n > 0) candidate += "." + std::to_string(n);
+    if (n > 0) {
+      candidate += '.';
+      candidate += std::to_string(n);
+    }
     if (::lstat(candidate.c_str(), &info) != 0) return candidate;
   }
   return std::nullopt;
