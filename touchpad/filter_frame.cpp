@@ -61,6 +61,8 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
   flushSelect();
   if (!slotted) touchWithoutSlots(body);
   slotlessFollow();
+  // A lift that waited for a young finger beyond the slots is free once the pad ends that finger.
+  liftDue(frameUs);
   for (Slot& slot : slots) {
     if (slot.restartFrames > 0) --slot.restartFrames;
   }
@@ -121,8 +123,10 @@ bool TouchpadFilter::State::quietFrame(std::span<const InputEvent> events,
   if (last.type != ev::syn || last.code != syn::report) return false;
   const std::span<const InputEvent> body = events.first(events.size() - 1);
   int slot = padSlot;
+  bool axes = false;
   for (const InputEvent& e : body) {
     if (e.type == ev::msc) continue;
+    axes = true;
     if (e.type != ev::abs) return false;
     if (e.code < abs::mtSlot) continue;
     if (!slotted || e.code >= abs::count) return false;
@@ -160,8 +164,9 @@ bool TouchpadFilter::State::quietFrame(std::span<const InputEvent> events,
   ++counters.framesIn;
   lastFrameUs = last.timeUs;
   anyFrame = true;
-  if (shown) {
-    cloneSlot = padSlot;
+  if (shown) cloneSlot = padSlot;
+  // A frame of nothing but EV_MSC is not the filter's to change, hidden contacts or not.
+  if (shown || !axes) {
     output.insert(output.end(), events.begin(), events.end());
     ++counters.framesOut;
   }

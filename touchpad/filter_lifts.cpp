@@ -7,32 +7,54 @@ namespace touchmute::touchpad {
 
 using namespace filtering;
 
+// libinput reads a fall of the finger count as the end of the newest finger beyond the slots
+// (on a pad without slots, its one contact counts as the oldest of them), whichever one the
+// filter meant to lift. So none of those lifts comes while a visible one of them is young: this
+// is the moment the last of them stops being young.
+std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
+  std::int64_t mature = longAgoUs;
+  for (const SlotlessStack* stack : {&slotless, &heldSlotless}) {
+    for (int i = 0; i < stack->size; ++i) {
+      const Contact& c = stack->contacts[static_cast<std::size_t>(i)];
+      if (c.visible) mature = std::max(mature, c.matureUs());
+    }
+  }
+  return mature;
+}
+
 std::optional<std::int64_t> TouchpadFilter::State::nextDeadline() const {
   std::optional<std::int64_t> next;
-  auto consider = [&next](const Contact& c) {
-    if (!next || c.matureUs() < *next) next = c.matureUs();
+  const std::int64_t countFalls = slotlessMatureUs();
+  auto consider = [&next](const Contact& c, std::int64_t notBefore) {
+    const std::int64_t due = std::max(c.matureUs(), notBefore);
+    if (!next || due < *next) next = due;
   };
+  const std::int64_t slotWaits = slotted ? longAgoUs : countFalls;
   for (const Slot& slot : slots) {
-    if (slot.held) consider(slot.heldContact);
-    if (slot.down && slot.live.visible && slot.live.frozen) consider(slot.live);
+    if (slot.held) consider(slot.heldContact, slotWaits);
+    if (slot.down && slot.live.visible && slot.live.frozen) consider(slot.live, slotWaits);
   }
   for (int i = 0; i < slotless.size; ++i) {
     const Contact& c = slotless.contacts[i];
-    if (c.visible && c.frozen) consider(c);
+    if (c.visible && c.frozen) consider(c, countFalls);
   }
-  for (int i = 0; i < heldSlotless.size; ++i) consider(heldSlotless.contacts[i]);
+  for (int i = 0; i < heldSlotless.size; ++i) consider(heldSlotless.contacts[i], countFalls);
   return next;
 }
 
-// Lifts whatever has stopped being young: held ends, and frozen contacts still down.
+// Lifts whatever has stopped being young: held ends, and frozen contacts still down. Lifts that
+// lower the finger count wait while a visible finger beyond the slots is young.
 void TouchpadFilter::State::liftDue(std::int64_t timeUs) {
+  const bool countWaits = timeUs < slotlessMatureUs();
   for (std::size_t i = 0; i < slots.size(); ++i) {
     Slot& slot = slots[i];
+    if (!slotted && countWaits) break;
     const bool heldDue = slot.held && !slot.heldContact.young(timeUs);
     const bool frozenDue =
         slot.down && slot.live.visible && slot.live.frozen && !slot.live.young(timeUs);
     if (heldDue || frozenDue) liftSlot(static_cast<int>(i));
   }
+  if (countWaits) return;
   for (int i = 0; i < slotless.size; ++i) {
     Contact& c = slotless.contacts[i];
     if (c.visible && c.frozen && !c.young(timeUs)) {
@@ -40,13 +62,7 @@ void TouchpadFilter::State::liftDue(std::int64_t timeUs) {
       c.liftedEarly = true;
     }
   }
-  int kept = 0;
-  for (int i = 0; i < heldSlotless.size; ++i) {
-    if (heldSlotless.contacts[i].young(timeUs)) {
-      heldSlotless.contacts[static_cast<std::size_t>(kept++)] = heldSlotless.contacts[i];
-    }
-  }
-  heldSlotless.size = kept;
+  heldSlotless.size = 0;  // none of them is young any more
 }
 
 // Ends what the clone shows in a slot: a held end, or a frozen contact whose rest is hidden.

@@ -17,10 +17,11 @@
 namespace touchmute::touchpad {
 
 namespace filtering {
+
 inline constexpr int mtFirst = abs::mtSlot + 1;  // the first per-slot axis
 inline constexpr int mtCount = abs::count - mtFirst;
-inline constexpr int stCount =
-    abs::mtSlot;  // single-touch axes: every EV_ABS code below ABS_MT_SLOT
+// Single-touch axes: every EV_ABS code below ABS_MT_SLOT.
+inline constexpr int stCount = abs::mtSlot;
 inline constexpr int keyCount = 0x300;
 inline constexpr int maxSlotless = 8;
 // Pads have ten slots at most; a description claiming more is not believed past this.
@@ -76,7 +77,6 @@ struct Slot {
 
   bool shows() const { return held || (down && live.visible); }
   Contact& shown() { return held ? heldContact : live; }
-  bool hides() const { return down && live.hidden(); }
 };
 
 // Contacts beyond the slots, newest last.
@@ -146,6 +146,7 @@ struct TouchpadFilter::State {
 
   // Lifts of the filter's own.
   std::optional<std::int64_t> nextDeadline() const;
+  std::int64_t slotlessMatureUs() const;
   void liftDue(std::int64_t timeUs);
   void liftSlot(int slot);
   void ownFrame(std::int64_t timeUs, std::vector<InputEvent>& out);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/touchpad_checker/protocol_checker.h"
 #include "tests/unit/touchpad_harness.h"
 
 namespace touchmute::touchpad::testing {
@@ -17,6 +18,15 @@ TouchpadSettings with(bool blockCursor, bool blockScroll) {
   s.blockCursor = blockCursor;
   s.blockScroll = blockScroll;
   return s;
+}
+
+// Every breach of the clone's protocol the checker finds in a stopped session.
+std::string checkerProblems(const DeviceDescription& pad, const PadSession& s) {
+  std::string problems;
+  for (const std::string& v : touchpad_checker::checkProtocol(pad, s.input(), s.output())) {
+    problems += v + "; ";
+  }
+  return problems;
 }
 
 // Contacts visible when the window opens, by the two switches and their number and ages.
@@ -157,6 +167,46 @@ TEST(TouchpadFreezing, SemiMtAndSlotlessPads) {
     EXPECT_EQ(s.frameTimes().back(), PadSession::us(250));
   }
   {
+    SCOPED_TRACE("no slots: an old contact's lift waits while the finger beyond it is young");
+    // Lowering the count ends the newest finger for libinput, not the old contact.
+    DeviceDescription pad = padWithoutSlots();
+    addKeys(pad, {btn::toolTripleTap, btn::toolQuadTap});
+    TouchpadSettings settings;
+    settings.windowMs = 250;
+    PadSession s(pad, settings);
+    s.frame(0, fingers(0, 1) + at(100, 200))
+        .frame(500, fingers(1, 2))
+        .type(500.5)
+        .frame(501, fingers(2, 3));
+    EXPECT_EQ(s.clone().toolFingers(), 2);
+    s.until(749);
+    EXPECT_EQ(s.clone().toolFingers(), 2);
+    s.until(760);
+    EXPECT_EQ(s.clone().key(btn::touch), 0);
+    EXPECT_EQ(s.clone().toolFingers(), 0);
+    EXPECT_EQ(s.frameTimes().back(), PadSession::us(750));
+    s.stop();
+    EXPECT_TRUE(nothingStuck(s.clone()));
+    EXPECT_EQ(checkerProblems(pad, s), "");
+  }
+  {
+    SCOPED_TRACE("no slots: a lift that waited goes in the frame that ends the young finger");
+    TouchpadSettings settings;
+    settings.windowMs = 250;
+    PadSession s(padWithoutSlots(), settings);
+    s.frame(0, fingers(0, 1) + at(100, 200))
+        .frame(4, fingers(1, 2))
+        .type(5)
+        .frame(192, fingers(2, 1))
+        .key(193, key::leftShift, 1)
+        .frame(197, fingers(1, 2))
+        .frame(381, fingers(2, 1));
+    EXPECT_EQ(s.clone().key(btn::touch), 0);
+    EXPECT_EQ(s.frameTimes().back(), PadSession::us(381));
+    s.stop();
+    EXPECT_EQ(checkerProblems(padWithoutSlots(), s), "");
+  }
+  {
     SCOPED_TRACE("no slots: hidden in the window, positions with the next visible contact");
     PadSession s(padWithoutSlots());
     s.frame(0, fingers(0, 1) + at(100, 200)).frame(20, fingers(1, 0));
@@ -207,6 +257,19 @@ TEST(TouchpadSlotless, MoreFingersThanSlots) {
     EXPECT_EQ(s.clone().toolFingers(), 1);
     EXPECT_EQ(s.clone().key(btn::toolDoubleTap), 0);
     EXPECT_EQ(protocolProblems(s.output(), 2, 4), "");
+  }
+  {
+    SCOPED_TRACE("a count the filter wrote is lowered in the pad's first frame to send it");
+    PadSession s(clickpad());
+    s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+        .type(0.5)
+        .frame(1, up(1) + down(1, 3, 3100, 3000))
+        .frame(2, up(0) + fingers(2, 1));
+    EXPECT_EQ(s.clone().key(btn::touch), 0);
+    EXPECT_EQ(s.clone().toolFingers(), 0);
+    s.stop();
+    EXPECT_TRUE(nothingStuck(s.clone()));
+    EXPECT_EQ(checkerProblems(clickpad(), s), "");
   }
   {
     SCOPED_TRACE("a third finger outside the window passes as the pad sends it");

@@ -161,9 +161,13 @@ TEST(TouchpadWindow, HiddenContactLeavesNoTrace) {
   PadSession s(clickpad());
   s.type(0)
       .frame(50, down(0, 7, 2000, 3000) + Events{abs(abs::mtPressure, 40)} + fingers(0, 1))
-      .frame(62, move(0, 2100, 3100))
-      .frame(300, up(0) + fingers(1, 0));
+      .frame(62, move(0, 2100, 3100));
   EXPECT_TRUE(s.output().empty());
+  s.frame(100, Events{{0, ev::msc, 5, 77}});
+  EXPECT_EQ(s.lastFrame(), (Events{{100'000, ev::msc, 5, 77}, {100'000, ev::syn, syn::report, 0}}))
+      << "a frame the filter leaves alone passes, even beside a hidden contact";
+  s.frame(300, up(0) + fingers(1, 0));
+  EXPECT_EQ(s.output().size(), 2u);
   s.frame(900, Events{abs(abs::mtSlot, 0), abs(abs::mtTrackingId, 8), abs(abs::mtPositionX, 2500)} +
                    fingers(0, 1));
   const CloneModel clone = s.clone();
@@ -174,8 +178,8 @@ TEST(TouchpadWindow, HiddenContactLeavesNoTrace) {
   const FilterCounters& n = s.filter().counters();
   EXPECT_EQ(n.contactsSeen, 2u);
   EXPECT_EQ(n.contactsHidden, 1u);
-  EXPECT_EQ(n.framesIn, 4u);
-  EXPECT_EQ(n.framesOut, 1u);
+  EXPECT_EQ(n.framesIn, 5u);
+  EXPECT_EQ(n.framesOut, 2u);
 }
 
 // Settings other than off wait until nothing touches the pad; a window keeps its length.
