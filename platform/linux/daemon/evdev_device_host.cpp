@@ -1,0 +1,343 @@
+#include "platform/linux/daemon/evdev_device_host.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <libudev.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "touchpad/input_codes.h"
+
+namespace touchmute::daemon {
+
+using touchpad::DeviceDescription;
+using touchpad::InputEvent;
+
+namespace {
+
+InputEvent fromKernel(const input_event& e) {
+  return InputEvent{static_cast<std::int64_t>(e.input_event_sec) * 1'000'000 +
+                        static_cast<std::int64_t>(e.input_event_usec),
+                    e.type, e.code, e.value};
+}
+
+bool keptProperty(const char* name) {
+  return std::strncmp(name, "ID_INPUT", 8) == 0 || std::strncmp(name, "LIBINPUT_FUZZ_", 14) == 0;
+}
+
+// What udev says of an event node; the name and phys are the parent input device's.
+DeviceInfo infoOf(udev_device* device) {
+  DeviceInfo info;
+  if (const char* node = udev_device_get_devnode(device)) info.devnode = node;
+  if (info.devnode.empty()) {
+    if (const char* name = udev_device_get_property_value(device, "DEVNAME")) info.devnode = name;
+  }
+  for (udev_list_entry* entry = udev_device_get_properties_list_entry(device); entry != nullptr;
+       entry = udev_list_entry_get_next(entry)) {
+    const char* name = udev_list_entry_get_name(entry);
+    const char* value = udev_list_entry_get_value(entry);
+    if (name != nullptr && value != nullptr && keptProperty(name)) info.properties[name] = value;
+  }
+  if (udev_device* parent =
+          udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr)) {
+    if (const char* name = udev_device_get_sysattr_value(parent, "name")) info.name = name;
+    if (const char* phys = udev_device_get_sysattr_value(parent, "phys")) info.phys = phys;
+  }
+  return info;
+}
+
+bool isEventNode(udev_device* device) {
+  const char* sysname = udev_device_get_sysname(device);
+  return sysname != nullptr && std::strncmp(sysname, "event", 5) == 0;
+}
+
+class EvdevInputDevice final : public InputDevice {
+ public:
+  EvdevInputDevice(int fd, libevdev* device) : fd_(fd), device_(device) {}
+  ~EvdevInputDevice() override {
+    libevdev_free(device_);
+    ::close(fd_);
+  }
+  EvdevInputDevice(const EvdevInputDevice&) = delete;
+  EvdevInputDevice& operator=(const EvdevInputDevice&) = delete;
+
+  int fd() const override { return fd_; }
+  DeviceDescription description() const override { return describe(device_); }
+
+  // Straight from the kernel, not from what was read: the grab must know the state now.
+  DeviceState state() const override {
+    DeviceState state;
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    if (::ioctl(fd_, EVIOCGKEY(sizeof keys), keys) >= 0) {
+      for (unsigned code = 0; code <= KEY_MAX; ++code)
+        if ((keys[code / 8] >> (code % 8)) & 1)
+          state.keysDown.push_back(static_cast<std::uint16_t>(code));
+    }
+    const int slots = libevdev_get_num_slots(device_);
+    if (slots > 0) {
+      std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
+      request[0] = ABS_MT_TRACKING_ID;
+      const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
+      if (::ioctl(fd_, EVIOCGMTSLOTS(bytes), request.data()) >= 0)
+        state.trackingIds.assign(request.begin() + 1, request.end());
+    }
+    return state;
+  }
+
+  ReadStatus read(std::vector<InputEvent>& events) override {
+    unsigned flags = LIBEVDEV_READ_FLAG_NORMAL;
+    for (;;) {
+      input_event event{};
+      const int rc = libevdev_next_event(device_, flags, &event);
+      if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
+        events.push_back(fromKernel(event));
+      } else if (rc == LIBEVDEV_READ_STATUS_SYNC) {
+        // SYN_DROPPED starts the resync; its events are the state the kernel holds now, and
+        // they go on to the filter like any frame.
+        if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+          flags = LIBEVDEV_READ_FLAG_SYNC;
+        } else {
+          events.push_back(fromKernel(event));
+        }
+      } else if (rc == -EAGAIN) {
+        if (flags == LIBEVDEV_READ_FLAG_NORMAL) return ReadStatus::ok;
+        flags = LIBEVDEV_READ_FLAG_NORMAL;
+      } else if (rc == -EINTR) {
+        continue;
+      } else {
+        return ReadStatus::gone;
+      }
+    }
+  }
+
+  bool grab() override { return libevdev_grab(device_, LIBEVDEV_GRAB) == 0; }
+  void ungrab() override { libevdev_grab(device_, LIBEVDEV_UNGRAB); }
+
+ private:
+  int fd_;
+  libevdev* device_;
+};
+
+class UinputClone final : public CloneDevice {
+ public:
+  UinputClone(libevdev* description, libevdev_uinput* uinput)
+      : description_(description), uinput_(uinput) {
+    if (const char* node = libevdev_uinput_get_devnode(uinput_)) devnode_ = node;
+  }
+  ~UinputClone() override {
+    libevdev_uinput_destroy(uinput_);
+    libevdev_free(description_);
+  }
+  UinputClone(const UinputClone&) = delete;
+  UinputClone& operator=(const UinputClone&) = delete;
+
+  const std::string& devnode() const override { return devnode_; }
+
+  bool write(std::span<const InputEvent> events) override {
+    buffer_.clear();
+    for (const InputEvent& e : events) {
+      input_event event{};
+      event.input_event_sec = static_cast<decltype(event.input_event_sec)>(e.timeUs / 1'000'000);
+      event.input_event_usec = static_cast<decltype(event.input_event_usec)>(e.timeUs % 1'000'000);
+      event.type = e.type;
+      event.code = e.code;
+      event.value = e.value;
+      buffer_.push_back(event);
+    }
+    // One write for all the frames: uinput takes an array of events.
+    const char* bytes = reinterpret_cast<const char*>(buffer_.data());
+    std::size_t left = buffer_.size() * sizeof(input_event);
+    while (left > 0) {
+      const ssize_t written = ::write(libevdev_uinput_get_fd(uinput_), bytes, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+
+ private:
+  libevdev* description_;
+  libevdev_uinput* uinput_;
+  std::string devnode_;
+  std::vector<input_event> buffer_;
+};
+
+}  // namespace
+
+DeviceDescription describe(const libevdev* constDevice) {
+  // libevdev's getters take a non-const pointer but only read.
+  auto* device = const_cast<libevdev*>(constDevice);
+  DeviceDescription d;
+  if (const char* name = libevdev_get_name(device)) d.name = name;
+  d.bustype = static_cast<std::uint16_t>(libevdev_get_id_bustype(device));
+  d.vendor = static_cast<std::uint16_t>(libevdev_get_id_vendor(device));
+  d.product = static_cast<std::uint16_t>(libevdev_get_id_product(device));
+  d.version = static_cast<std::uint16_t>(libevdev_get_id_version(device));
+  for (unsigned p = 0; p < touchpad::prop::count && p <= INPUT_PROP_MAX; ++p)
+    if (libevdev_has_property(device, p)) d.properties.set(p);
+  for (unsigned type = 0; type < touchpad::ev::count && type <= EV_MAX; ++type) {
+    if (!libevdev_has_event_type(device, type)) continue;
+    d.codes[touchpad::ev::syn].set(type);
+    if (type == EV_SYN) continue;
+    const int max = libevdev_event_type_get_max(type);
+    for (int code = 0; code <= max && code < 0x300; ++code) {
+      if (!libevdev_has_event_code(device, type, static_cast<unsigned>(code))) continue;
+      d.codes[type].set(static_cast<std::size_t>(code));
+      if (type == EV_ABS && code < touchpad::abs::count) {
+        const input_absinfo* info = libevdev_get_abs_info(device, static_cast<unsigned>(code));
+        if (info != nullptr)
+          d.axes[static_cast<std::size_t>(code)] = {info->value, info->minimum, info->maximum,
+                                                    info->fuzz,  info->flat,    info->resolution};
+      }
+    }
+  }
+  return d;
+}
+
+bool fill(libevdev* device, const DeviceDescription& d, const std::string& phys) {
+  libevdev_set_name(device, d.name.c_str());
+  libevdev_set_phys(device, phys.c_str());
+  libevdev_set_id_bustype(device, d.bustype);
+  libevdev_set_id_vendor(device, d.vendor);
+  libevdev_set_id_product(device, d.product);
+  libevdev_set_id_version(device, d.version);
+  for (unsigned p = 0; p < touchpad::prop::count && p <= INPUT_PROP_MAX; ++p)
+    if (d.properties.test(p) && libevdev_enable_property(device, p) != 0) return false;
+  for (unsigned type = 1; type < touchpad::ev::count && type <= EV_MAX; ++type) {
+    if (!d.codes[touchpad::ev::syn].test(type)) continue;
+    if (libevdev_enable_event_type(device, type) != 0) return false;
+    for (unsigned code = 0; code < 0x300; ++code) {
+      if (!d.codes[type].test(code)) continue;
+      int rc = 0;
+      if (type == EV_ABS) {
+        if (code >= touchpad::abs::count) return false;
+        const touchpad::AbsAxis& a = d.axes[code];
+        const input_absinfo info{a.value, a.minimum, a.maximum, a.fuzz, a.flat, a.resolution};
+        rc = libevdev_enable_event_code(device, type, code, &info);
+      } else if (type == EV_REP) {
+        const int zero = 0;
+        rc = libevdev_enable_event_code(device, type, code, &zero);
+      } else {
+        rc = libevdev_enable_event_code(device, type, code, nullptr);
+      }
+      if (rc != 0) return false;
+    }
+  }
+  return true;
+}
+
+EvdevDeviceHost::EvdevDeviceHost() : udev_(udev_new()) {
+  if (udev_ == nullptr) {
+    error_ = "udev_new failed";
+    return;
+  }
+  monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+  if (monitor_ == nullptr ||
+      udev_monitor_filter_add_match_subsystem_devtype(monitor_, "input", nullptr) < 0 ||
+      udev_monitor_enable_receiving(monitor_) < 0) {
+    error_ = "cannot follow udev's input events";
+    return;
+  }
+  const int fd = udev_monitor_get_fd(monitor_);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+EvdevDeviceHost::~EvdevDeviceHost() {
+  if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+  if (udev_ != nullptr) udev_unref(udev_);
+}
+
+bool EvdevDeviceHost::ready(std::string& error) const {
+  error = error_;
+  return error_.empty();
+}
+
+std::vector<DeviceInfo> EvdevDeviceHost::enumerate() {
+  std::vector<DeviceInfo> devices;
+  udev_enumerate* enumerate = udev_enumerate_new(udev_);
+  if (enumerate == nullptr) return devices;
+  udev_enumerate_add_match_subsystem(enumerate, "input");
+  udev_enumerate_scan_devices(enumerate);
+  for (udev_list_entry* entry = udev_enumerate_get_list_entry(enumerate); entry != nullptr;
+       entry = udev_list_entry_get_next(entry)) {
+    udev_device* device = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
+    if (device == nullptr) continue;
+    // A node udev has not finished with comes again through the monitor.
+    if (isEventNode(device) && udev_device_get_is_initialized(device) > 0)
+      devices.push_back(infoOf(device));
+    udev_device_unref(device);
+  }
+  udev_enumerate_unref(enumerate);
+  return devices;
+}
+
+int EvdevDeviceHost::monitorFd() const {
+  return monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1;
+}
+
+void EvdevDeviceHost::readChanges(std::vector<DeviceChange>& changes) {
+  while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+    const char* action = udev_device_get_action(device);
+    if (isEventNode(device) && action != nullptr) {
+      if (std::strcmp(action, "remove") == 0) {
+        changes.push_back({DeviceChange::Action::remove, infoOf(device)});
+      } else if (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0) {
+        changes.push_back({DeviceChange::Action::add, infoOf(device)});
+      }
+    }
+    udev_device_unref(device);
+  }
+}
+
+std::unique_ptr<InputDevice> EvdevDeviceHost::open(const DeviceInfo& info, std::string& error) {
+  const int fd = ::open(info.devnode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  // Event times on the clock the timer uses, so that a window's end and an event compare.
+  int clock = CLOCK_MONOTONIC;
+  if (::ioctl(fd, EVIOCSCLOCKID, &clock) != 0) {
+    error = std::string("EVIOCSCLOCKID: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  libevdev* device = nullptr;
+  const int rc = libevdev_new_from_fd(fd, &device);
+  if (rc < 0) {
+    error = std::string("libevdev: ") + std::strerror(-rc);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<EvdevInputDevice>(fd, device);
+}
+
+std::unique_ptr<CloneDevice> EvdevDeviceHost::createClone(const DeviceDescription& description,
+                                                          const std::string& phys,
+                                                          std::string& error) {
+  libevdev* copy = libevdev_new();
+  if (copy == nullptr || !fill(copy, description, phys)) {
+    error = "the touchpad's description cannot be copied";
+    libevdev_free(copy);
+    return nullptr;
+  }
+  libevdev_uinput* uinput = nullptr;
+  const int rc = libevdev_uinput_create_from_device(copy, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
+  if (rc < 0) {
+    error = std::string("/dev/uinput: ") + std::strerror(-rc);
+    libevdev_free(copy);
+    return nullptr;
+  }
+  return std::make_unique<UinputClone>(copy, uinput);
+}
+
+}  // namespace touchmute::daemon

@@ -1,0 +1,52 @@
+// The daemon's settings on disk: a small JSON object with the macOS program's four settings,
+// replaced atomically on every change. A file that cannot be read as settings is moved aside,
+// never overwritten unread, and the defaults are used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "touchpad/touchpad_settings.h"
+
+namespace touchmute::daemon {
+
+// The typing-window lengths the macOS menu offers.
+inline constexpr std::array<std::int64_t, 11> windowChoicesMs{250,  400,  500,  750,  1000, 1500,
+                                                              2000, 3000, 5000, 7500, 10000};
+bool isWindowChoice(std::int64_t windowMs);
+
+// "2s", "1.5s", "750ms", "750": a window length as a user types it; nullopt when it is none
+// of the choices.
+std::optional<std::int64_t> parseWindow(std::string_view text);
+
+std::string settingsJson(const touchpad::TouchpadSettings& settings);
+// Nullopt with `error` set when the text is not a settings object: unknown keys are ignored,
+// a known key of the wrong kind or a window outside the choices is refused.
+std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view text,
+                                                            std::string& error);
+
+struct LoadedSettings {
+  touchpad::TouchpadSettings settings;
+  // Empty when the file was read or absent; otherwise what was wrong and where the bad file
+  // now lies.
+  std::string problem;
+};
+
+class SettingsFile final {
+ public:
+  explicit SettingsFile(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  LoadedSettings load();
+  // False when the file could not be replaced, or when a bad file could not be moved aside
+  // and so must not be overwritten.
+  bool save(const touchpad::TouchpadSettings& settings) const;
+
+ private:
+  std::string path_;
+  bool badFileInPlace_ = false;
+};
+
+}  // namespace touchmute::daemon

@@ -1,0 +1,70 @@
+// A daemon on fake devices and a virtual clock, driven through its real epoll loop: time jumps
+// from one due event or deadline to the next, and every handler that is ready runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/daemon/daemon.h"
+#include "platform/linux/daemon/event_loop.h"
+#include "platform/linux/daemon/log.h"
+#include "platform/linux/daemon/settings_file.h"
+#include "tests/linux_daemon/fake_devices.h"
+
+namespace touchmute::daemon::testing {
+
+inline constexpr const char* recordings = TOUCHMUTE_RECORDINGS_DIR;
+
+// A fresh directory, removed with what it holds.
+class TemporaryDirectory final {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// udev's words for the common kinds of device.
+DeviceInfo touchpadInfo(const std::string& devnode, const std::string& name,
+                        const char* integration = "internal");
+DeviceInfo keyboardInfo(const std::string& devnode, const std::string& name);
+
+// The Synaptics clickpad with one of its recordings ("button-rpress", ..., or "" for the long
+// session), its events moved
+// to start at `startUs` (0: at the recording's own times).
+FakeDeviceSpec synapticsPad(const std::string& devnode, const std::string& recording,
+                            std::int64_t startUs);
+// A keyboard that types `code` (press, release 30 ms later) at each of `timesUs`.
+FakeDeviceSpec typingKeyboard(const std::string& devnode, const std::string& name,
+                              const std::vector<std::int64_t>& timesUs, std::uint16_t code = 30);
+
+class DaemonHarness final {
+ public:
+  explicit DaemonHarness(std::int64_t startUs = 1'000'000'000);
+  ~DaemonHarness();
+
+  void start(const std::string& touchpadName = "");
+  // Runs every handler that is ready now, then moves time from one due moment to the next
+  // until `timeUs`.
+  void runUntil(std::int64_t timeUs);
+  void runReady();
+  bool logged(const std::string& part) const;
+
+  TemporaryDirectory directory;
+  VirtualClock clock;
+  FakeDeviceHost host{clock};
+  EventLoop loop;
+  SettingsFile settings;
+  std::vector<std::string> logLines;
+  Log log;
+  std::vector<std::string> monitorLines;
+  std::unique_ptr<Daemon> daemon;
+};
+
+}  // namespace touchmute::daemon::testing

@@ -1,0 +1,123 @@
+// The settings file: read at start, replaced atomically on each change, and a bad one kept
+// aside, never overwritten unread, with the defaults used and the journal told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/daemon/settings_file.h"
+#include "tests/linux_daemon/daemon_harness.h"
+
+namespace touchmute::daemon::testing {
+namespace {
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+TEST(SettingsFile, ReadsWhatItWroteAndRefusesWhatIsNotSettings) {
+  TemporaryDirectory dir;
+  SettingsFile file(dir.path() + "/settings.json");
+  EXPECT_EQ(file.load().settings, touchpad::TouchpadSettings{});
+  EXPECT_TRUE(file.load().problem.empty()) << "an absent file is no problem";
+
+  const touchpad::TouchpadSettings changed{false, 7500, false, true};
+  ASSERT_TRUE(file.save(changed));
+  EXPECT_EQ(file.load().settings, changed);
+  EXPECT_EQ(std::filesystem::status(file.path()).permissions() & std::filesystem::perms::others_all,
+            std::filesystem::perms::none);
+
+  struct Bad {
+    const char* text;
+    const char* problem;
+  };
+  for (const Bad& bad : {Bad{"{\"enabled\": tru", "not JSON"}, Bad{"[1,2]", "not a JSON object"},
+                         Bad{"{\"windowMs\": 600}", "windowMs is not one of"},
+                         Bad{"{\"windowMs\": \"500\"}", "windowMs is not one of"},
+                         Bad{"{\"blockScroll\": 1}", "blockScroll is not true or false"}}) {
+    std::string error;
+    EXPECT_FALSE(parseSettingsJson(bad.text, error).has_value()) << bad.text;
+    EXPECT_NE(error.find(bad.problem), std::string::npos) << bad.text << ": " << error;
+  }
+  std::string error;
+  const auto partial = parseSettingsJson("{\"windowMs\": 250, \"theme\": \"dark\"}", error);
+  ASSERT_TRUE(partial.has_value()) << "unknown keys are ignored, missing ones default";
+  EXPECT_EQ(partial->windowMs, 250);
+  EXPECT_TRUE(partial->enabled);
+}
+
+TEST(SettingsFile, ABadFileIsKeptAsideAndNoEarlierOneIsLost) {
+  DaemonHarness h;
+  const std::string path = h.settings.path();
+  writeText(path, "{\"windowMs\": 123}");
+  writeText(path + ".bad", "an earlier bad file");
+  h.start();
+  EXPECT_EQ(h.daemon->settings(), touchpad::TouchpadSettings{});
+  EXPECT_TRUE(h.logged("windowMs is not one of"));
+  EXPECT_TRUE(h.logged("kept as " + path + ".bad.1"));
+  EXPECT_EQ(readText(path + ".bad"), "an earlier bad file");
+  EXPECT_EQ(readText(path + ".bad.1"), "{\"windowMs\": 123}");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // The next change writes a fresh file.
+  EXPECT_EQ(h.daemon->handle("set windowMs 1500").text, "{\"ok\":true}");
+  std::string error;
+  EXPECT_EQ(parseSettingsJson(readText(path), error)->windowMs, 1500);
+}
+
+TEST(SettingsFile, ABadFileThatCannotBeMovedIsNeverOverwritten) {
+  TemporaryDirectory dir;
+  const std::string path = dir.path() + "/settings.json";
+  writeText(path, "not json");
+  // Every name it could be moved to is taken by an earlier bad file.
+  writeText(path + ".bad", "earlier");
+  for (int n = 1; n < 100; ++n) writeText(path + ".bad." + std::to_string(n), "earlier");
+  SettingsFile file(path);
+  const LoadedSettings loaded = file.load();
+  EXPECT_EQ(loaded.settings, touchpad::TouchpadSettings{});
+  EXPECT_NE(loaded.problem.find("could not be moved aside"), std::string::npos) << loaded.problem;
+  EXPECT_FALSE(file.save(touchpad::TouchpadSettings{}));
+  EXPECT_EQ(readText(path), "not json");
+  EXPECT_EQ(readText(path + ".bad.99"), "earlier");
+}
+
+TEST(SettingsFile, TheDaemonStartsWithTheStoredSettingsAndSavesEachChange) {
+  DaemonHarness h;
+  ASSERT_TRUE(h.settings.save({true, 3000, false, false}));
+  h.start();
+  EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{true, 3000, false, false}));
+  for (const char* request :
+       {"set enabled off", "set blockScroll on", "set blockCursor on", "set windowMs 250"})
+    EXPECT_EQ(h.daemon->handle(request).text, "{\"ok\":true}") << request;
+  const touchpad::TouchpadSettings expected{false, 250, true, true};
+  EXPECT_EQ(h.daemon->settings(), expected);
+  EXPECT_EQ(h.settings.load().settings, expected);
+  EXPECT_TRUE(h.logged("settings changed: off, window 250 ms, freeze cursor on, block scroll on"));
+
+  // Edited by hand, then SIGHUP (systemctl reload): read again.
+  writeText(h.settings.path(), "{\"enabled\": true, \"windowMs\": 2000}");
+  h.daemon->reloadSettings();
+  EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{true, 2000, true, true}));
+  EXPECT_TRUE(h.logged("settings changed: on, window 2 s, freeze cursor on, block scroll on"));
+}
+
+TEST(WindowLength, TakesTheMenusChoicesAsAUserTypesThem) {
+  const std::vector<std::pair<const char*, std::optional<std::int64_t>>> cases{
+      {"250ms", 250}, {"400", 400},   {"1s", 1000},         {"1.5s", 1500},   {"7.5s", 7500},
+      {"10s", 10000}, {"0.75s", 750}, {"2000ms", 2000},     {"3.000s", 3000}, {"2s ", {}},
+      {"600ms", {}},  {"1.25s", {}},  {"0.0005s", {}},      {"", {}},         {"s", {}},
+      {"-1s", {}},    {"1e3", {}},    {"99999999999s", {}}, {"1..5s", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parseWindow(text), expected) << text;
+}
+
+}  // namespace
+}  // namespace touchmute::daemon::testing

@@ -1,0 +1,187 @@
+#include "tests/linux_daemon/fake_devices.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "touchpad/input_codes.h"
+
+namespace touchmute::daemon::testing {
+
+using touchpad::InputEvent;
+
+Signal::Signal() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+Signal::~Signal() {
+  ::close(fd_);
+}
+void Signal::raise() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+}
+void Signal::clear() {
+  std::uint64_t value = 0;
+  [[maybe_unused]] const ssize_t n = ::read(fd_, &value, sizeof value);
+}
+
+void VirtualClock::armAt(std::int64_t timeUs) {
+  signal_.clear();
+  deadline_ = timeUs;
+  if (timeUs <= now_) signal_.raise();
+}
+
+void VirtualClock::disarm() {
+  deadline_.reset();
+  signal_.clear();
+}
+
+void VirtualClock::setNow(std::int64_t timeUs) {
+  now_ = timeUs;
+  if (deadline_ && *deadline_ <= now_) signal_.raise();
+}
+
+FakeInputDevice::FakeInputDevice(FakeDeviceHost& host, std::string devnode)
+    : host_(host), devnode_(std::move(devnode)) {
+  host_.open_.push_back(this);
+  // The kernel queues for a reader only what comes after it opened the device.
+  FakeDeviceHost::Device& d = host_.device(devnode_);
+  ++d.opened;
+  while (d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs < host_.nowUs())
+    ++d.cursor;
+  tick();
+}
+
+FakeInputDevice::~FakeInputDevice() {
+  std::erase(host_.open_, this);
+  // Closing drops the grab, as the kernel does.
+  FakeDeviceHost::Device& d = host_.device(devnode_);
+  d.grabbed = false;
+  --d.opened;
+}
+
+touchpad::DeviceDescription FakeInputDevice::description() const {
+  return host_.device(devnode_).spec.description;
+}
+
+// The kernel's state: every event due by now, read or not.
+DeviceState FakeInputDevice::state() const {
+  const FakeDeviceHost::Device& d = host_.device(devnode_);
+  DeviceState state;
+  state.trackingIds.assign(static_cast<std::size_t>(d.spec.description.slotCount()), -1);
+  std::map<std::uint16_t, bool> keys;
+  std::size_t slot = 0;
+  for (const InputEvent& e : d.spec.events) {
+    if (e.timeUs > host_.nowUs()) break;
+    if (e.type == touchpad::ev::key) keys[e.code] = e.value != 0;
+    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtSlot)
+      slot = static_cast<std::size_t>(e.value);
+    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtTrackingId &&
+        slot < state.trackingIds.size())
+      state.trackingIds[slot] = e.value;
+  }
+  for (const auto& [code, down] : keys)
+    if (down) state.keysDown.push_back(code);
+  return state;
+}
+
+ReadStatus FakeInputDevice::read(std::vector<InputEvent>& events) {
+  FakeDeviceHost::Device& d = host_.device(devnode_);
+  signal_.clear();
+  if (!d.present) return ReadStatus::gone;
+  while (d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs <= host_.nowUs())
+    events.push_back(d.spec.events[d.cursor++]);
+  return ReadStatus::ok;
+}
+
+bool FakeInputDevice::grab() {
+  FakeDeviceHost::Device& d = host_.device(devnode_);
+  if (!d.present || d.grabbed) return false;
+  d.grabbed = true;
+  ++d.grabs;
+  return true;
+}
+
+void FakeInputDevice::ungrab() {
+  host_.device(devnode_).grabbed = false;
+}
+
+void FakeInputDevice::tick() {
+  const FakeDeviceHost::Device& d = host_.device(devnode_);
+  const bool due =
+      d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs <= host_.nowUs();
+  if (due || !d.present) signal_.raise();
+}
+
+std::vector<DeviceInfo> FakeDeviceHost::enumerate() {
+  std::vector<DeviceInfo> present;
+  for (const auto& [devnode, d] : devices_)
+    if (d.present) present.push_back(d.spec.info);
+  return present;
+}
+
+void FakeDeviceHost::readChanges(std::vector<DeviceChange>& changes) {
+  monitor_.clear();
+  changes.insert(changes.end(), changes_.begin(), changes_.end());
+  changes_.clear();
+}
+
+std::unique_ptr<InputDevice> FakeDeviceHost::open(const DeviceInfo& info, std::string& error) {
+  const auto found = devices_.find(info.devnode);
+  if (found == devices_.end() || !found->second.present) {
+    error = "No such device";
+    return nullptr;
+  }
+  return std::make_unique<FakeInputDevice>(*this, info.devnode);
+}
+
+std::unique_ptr<CloneDevice> FakeDeviceHost::createClone(
+    const touchpad::DeviceDescription& description, const std::string& phys, std::string& error) {
+  if (refuseUinput) {
+    error = "/dev/uinput: Permission denied";
+    return nullptr;
+  }
+  cloneDescription = description;
+  clonePhys = phys;
+  const std::string devnode = "/dev/input/event" + std::to_string(100 + clonesMade++);
+  if (!udevIgnoresClones) {
+    DeviceInfo info{
+        devnode, description.name, phys, {{"ID_INPUT", "1"}, {"ID_INPUT_TOUCHPAD", "1"}}};
+    changes_.push_back({DeviceChange::Action::add, info});
+    monitor_.raise();
+  }
+  return std::make_unique<FakeClone>(devnode, cloneOutput);
+}
+
+void FakeDeviceHost::add(FakeDeviceSpec spec, bool announce) {
+  const std::string devnode = spec.info.devnode;
+  if (announce) {
+    changes_.push_back({DeviceChange::Action::add, spec.info});
+    monitor_.raise();
+  }
+  devices_[devnode] = Device{std::move(spec)};
+}
+
+void FakeDeviceHost::remove(const std::string& devnode) {
+  Device& d = devices_.at(devnode);
+  d.present = false;
+  changes_.push_back({DeviceChange::Action::remove, d.spec.info});
+  monitor_.raise();
+  tick();
+}
+
+void FakeDeviceHost::tick() {
+  for (FakeInputDevice* device : open_) device->tick();
+}
+
+std::optional<std::int64_t> FakeDeviceHost::nextEventUs() const {
+  std::optional<std::int64_t> next;
+  for (const auto& [devnode, d] : devices_) {
+    if (!d.present || d.opened == 0 || d.cursor >= d.spec.events.size()) continue;
+    const std::int64_t t = d.spec.events[d.cursor].timeUs;
+    if (t > clock_.nowUs() && (!next || t < *next)) next = t;
+  }
+  return next;
+}
+
+}  // namespace touchmute::daemon::testing
