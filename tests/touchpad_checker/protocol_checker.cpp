@@ -488,10 +488,8 @@ class ProtocolCheck final {
         if (p.present && p.id != c.id && p.id != kUnknownId && c.id != kUnknownId) return true;
       }
     }
-    // Fingers beyond the slot count: a count within the slots, though above the slot contacts,
-    // hides nothing (the pad's own count may say more fingers than its slots hold).
-    return slotlessCount(pad_, pad.touch, fingerCount(pad_, pad)) !=
-           slotlessCount(pad_, clone.touch, highestBit(clone.tools));
+    return beyondSlots(pad.touch, fingerCount(pad_, pad), pad.presentSlots()) !=
+           beyondSlots(clone.touch, highestBit(clone.tools), clone.presentSlots());
   }
 
   void checkFingers(std::int64_t timeUs, FrameKind kind, const PadState& padBefore,
