@@ -438,12 +438,19 @@ class ProtocolCheck final {
     const int now = beyondSlots(clone_.touch, count, present);
     const PadState& padNow = pad ? pad->after : tracker_.state();
     const bool countRose = count > countBefore;
+    // When a finger beyond the slots began, as far as the clone's count tells. A rise to the
+    // pad's highest count while such fingers are shown already may stand for more fingers than
+    // it tells, so which one a later fall lifts is unknown: such a finger is not judged young.
+    // Where the clone shows more than the pad holds beyond its slots (held ones among them), the
+    // newest the pad holds began no later.
+    const bool capped = cap_ > 0 && count >= cap_ && !clone_.slotlessBegan.empty();
+    const auto began = [&](std::size_t index) {
+      if (!countRose || capped) return kBeforeStreamUs;
+      if (index < padNow.slotlessBegan.size()) return padNow.slotlessBegan[index];
+      return padNow.slotlessBegan.empty() ? timeUs : padNow.slotlessBegan.back();
+    };
     while (static_cast<int>(clone_.slotlessBegan.size()) < now) {
-      const std::size_t index = clone_.slotlessBegan.size();
-      clone_.slotlessBegan.push_back(!countRose ? kBeforeStreamUs
-                                     : index < padNow.slotlessBegan.size()
-                                         ? padNow.slotlessBegan[index]
-                                         : timeUs);
+      clone_.slotlessBegan.push_back(began(clone_.slotlessBegan.size()));
     }
     int lifted = std::max(0, (countBefore - count) - std::max(0, presentBefore - present));
     // The pad lowered its own count beyond its slot contacts that ended: libinput reads the same
@@ -477,7 +484,10 @@ class ProtocolCheck final {
 
   // Whether the clone shows other contacts than the pad holds: a hidden contact, or a visible
   // one whose end is held back.
-  bool hiddenOrHeld(const PadState& pad, const CloneState& clone) const {
+  // `bySlotCount` counts fingers beyond the slot count, as the rules define a finger beyond the
+  // slots; otherwise beyond the contacts shown in slots, which also sees a held finger beyond
+  // the slots once a slot has ended.
+  bool hiddenOrHeld(const PadState& pad, const CloneState& clone, bool bySlotCount) const {
     if (slots_ == 0) {
       if (pad.touch != clone.touch) return true;
     } else {
@@ -485,8 +495,16 @@ class ProtocolCheck final {
         const PadSlot& p = pad.slots[s];
         const CloneSlot& c = clone.slots[s];
         if (p.present != c.present) return true;
-        if (p.present && p.id != c.id && p.id != kUnknownId && c.id != kUnknownId) return true;
+        // A restart continues a contact under its old id, so by the slot count an id alone
+        // tells nothing hidden.
+        if (!bySlotCount && p.present && p.id != c.id && p.id != kUnknownId && c.id != kUnknownId) {
+          return true;
+        }
       }
+    }
+    if (bySlotCount) {
+      return slotlessCount(pad_, pad.touch, fingerCount(pad_, pad)) !=
+             slotlessCount(pad_, clone.touch, highestBit(clone.tools));
     }
     return beyondSlots(pad.touch, fingerCount(pad_, pad), pad.presentSlots()) !=
            beyondSlots(clone.touch, highestBit(clone.tools), clone.presentSlots());
@@ -500,8 +518,18 @@ class ProtocolCheck final {
                          " BTN_TOOL_* codes down at once");
     }
     const int count = highestBit(clone.tools);
-    const bool rewritten = kind != FrameKind::image || hiddenOrHeld(padBefore, cloneBefore) ||
-                           hiddenOrHeld(padAfter, clone);
+    const bool rewritten = kind != FrameKind::image ||
+                           hiddenOrHeld(padBefore, cloneBefore, false) ||
+                           hiddenOrHeld(padAfter, clone, false);
+    // A pad may say more fingers than it shows in slots while none is beyond its slot count;
+    // once nothing is hidden there, the filter writes the pad's own count back.
+    const bool padOwnAllowed = kind == FrameKind::image &&
+                               !hiddenOrHeld(padBefore, cloneBefore, true) &&
+                               !hiddenOrHeld(padAfter, clone, true);
+    if (rewritten && padOwnAllowed && clone.touch == padAfter.touch &&
+        clone.tools == padAfter.tools) {
+      return;
+    }
     const std::string shown =
         "BTN_TOUCH " + std::to_string(clone.touch) + " and " +
         (count ? codeText(ev::key, toolCode(count)) : std::string("no BTN_TOOL_*"));
