@@ -5,6 +5,10 @@
 # (fuzz/corpus/, fuzz/touchpad/corpus/) so those stay small. A broken invariant, a sanitizer
 # report or a hang fails the run: the input that did it is saved under fuzz-findings/, its path
 # is printed with the command that replays it, and the exit status is non-zero.
+#
+# TOUCHPAD_FUZZ_RUNS=N (with TOUCHPAD_FUZZ_SEED, default 1) makes the touchpad run a fixed number
+# of inputs from a fixed seed instead, the same run every time: CI gates on that one, while a
+# run by time explores afresh and may find what the gate never plays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,17 +29,18 @@ mkdir -p "$findings"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/touchmute-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
-# fuzz NAME BINARY CORPUS SECONDS MAX_LEN
+# fuzz NAME BINARY CORPUS SECONDS MAX_LEN [LIBFUZZER_OPTION...]
 fuzz() {
   local name="$1" binary="$2" corpus="$3" time="$4" max_len="$5"
+  shift 5
   local log="$findings/last-run-$name.log"
   mkdir -p "$scratch/$name/corpus" "$scratch/$name/tmp"
   cp "$corpus"/* "$scratch/$name/corpus/"
-  echo "fuzzing $name for ${time} s from $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) seed inputs (log: $log)"
+  echo "fuzzing $name for at most ${time} s${*:+ ($*)} from $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) seed inputs (log: $log)"
   local status=0
   TMPDIR="$scratch/$name/tmp" "$binary" \
     -max_total_time="$time" -max_len="$max_len" -len_control=0 -timeout=60 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/$name-" -print_final_stats=1 \
+    -artifact_prefix="$findings/$name-" -print_final_stats=1 "$@" \
     "$scratch/$name/corpus" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "fuzzing $name failed (exit status $status):" >&2
@@ -54,6 +59,12 @@ fuzz() {
 
 status=0
 fuzz desktop build/fuzz/fuzz/touchmute_fuzz fuzz/corpus "$seconds" 1024 || status=1
+touchpad_options=()
+if [ -n "${TOUCHPAD_FUZZ_RUNS:-}" ]; then
+  # The time limit only guards against a hang; the runs end it.
+  touchpad_seconds=1800
+  touchpad_options=(-runs="$TOUCHPAD_FUZZ_RUNS" -seed="${TOUCHPAD_FUZZ_SEED:-1}")
+fi
 fuzz touchpad build/fuzz/fuzz/touchpad/touchmute_touchpad_fuzz fuzz/touchpad/corpus \
-  "$touchpad_seconds" 1024 || status=1
+  "$touchpad_seconds" 1024 "${touchpad_options[@]}" || status=1
 exit "$status"

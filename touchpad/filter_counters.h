@@ -13,6 +13,18 @@ struct FilterCounters {
   std::uint64_t contactsPalmed = 0;
   std::uint64_t pressesSeen = 0;
   std::uint64_t pressesSwallowed = 0;
+
+  // Adds another filter's counts, as the daemon does over the pads it has held.
+  FilterCounters& operator+=(const FilterCounters& other) {
+    framesIn += other.framesIn;
+    framesOut += other.framesOut;
+    contactsSeen += other.contactsSeen;
+    contactsHidden += other.contactsHidden;
+    contactsPalmed += other.contactsPalmed;
+    pressesSeen += other.pressesSeen;
+    pressesSwallowed += other.pressesSwallowed;
+    return *this;
+  }
 };
 
 }  // namespace touchmute::touchpad

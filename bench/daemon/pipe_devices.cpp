@@ -6,21 +6,13 @@
 
 #include <vector>
 
+#include "platform/linux/daemon/kernel_event.h"
+
 namespace touchmute::daemon::bench {
 
 using touchpad::InputEvent;
 
 namespace {
-
-input_event toKernel(const InputEvent& e) {
-  input_event event{};
-  event.input_event_sec = static_cast<decltype(event.input_event_sec)>(e.timeUs / 1'000'000);
-  event.input_event_usec = static_cast<decltype(event.input_event_usec)>(e.timeUs % 1'000'000);
-  event.type = e.type;
-  event.code = e.code;
-  event.value = e.value;
-  return event;
-}
 
 class PipeInputDevice final : public InputDevice {
  public:
@@ -36,9 +28,7 @@ class PipeInputDevice final : public InputDevice {
       if (got <= 0) return ReadStatus::ok;
       for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
         const input_event& e = buffer[i];
-        events.push_back({static_cast<std::int64_t>(e.input_event_sec) * 1'000'000 +
-                              static_cast<std::int64_t>(e.input_event_usec),
-                          e.type, e.code, e.value});
+        events.push_back(fromKernel(e));
       }
     }
   }

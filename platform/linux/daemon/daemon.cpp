@@ -203,14 +203,7 @@ void Daemon::releasePad(const char* why) {
     pad.filter->advanceTo(std::max(lastTimeUs_, clock_.nowUs()), out_);
     pad.filter->stop(out_);
     flush();
-    const touchpad::FilterCounters c = pad.filter->counters();
-    earlier_.framesIn += c.framesIn;
-    earlier_.framesOut += c.framesOut;
-    earlier_.contactsSeen += c.contactsSeen;
-    earlier_.contactsHidden += c.contactsHidden;
-    earlier_.contactsPalmed += c.contactsPalmed;
-    earlier_.pressesSeen += c.pressesSeen;
-    earlier_.pressesSwallowed += c.pressesSwallowed;
+    earlier_ += pad.filter->counters();
     pad.clone.reset();
     pad.filter.reset();
     pad.device->ungrab();
@@ -501,16 +494,7 @@ void Daemon::reloadSettings() {
 
 touchpad::FilterCounters Daemon::counters() const {
   touchpad::FilterCounters c = earlier_;
-  if (pad_ && pad_->filter) {
-    const touchpad::FilterCounters& now = pad_->filter->counters();
-    c.framesIn += now.framesIn;
-    c.framesOut += now.framesOut;
-    c.contactsSeen += now.contactsSeen;
-    c.contactsHidden += now.contactsHidden;
-    c.contactsPalmed += now.contactsPalmed;
-    c.pressesSeen += now.pressesSeen;
-    c.pressesSwallowed += now.pressesSwallowed;
-  }
+  if (pad_ && pad_->filter) c += pad_->filter->counters();
   return c;
 }
 

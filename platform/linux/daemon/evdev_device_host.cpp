@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/linux/daemon/kernel_event.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon {
@@ -21,12 +22,6 @@ using touchpad::DeviceDescription;
 using touchpad::InputEvent;
 
 namespace {
-
-InputEvent fromKernel(const input_event& e) {
-  return InputEvent{static_cast<std::int64_t>(e.input_event_sec) * 1'000'000 +
-                        static_cast<std::int64_t>(e.input_event_usec),
-                    e.type, e.code, e.value};
-}
 
 bool keptProperty(const char* name) {
   return std::strncmp(name, "ID_INPUT", 8) == 0 || std::strncmp(name, "LIBINPUT_FUZZ_", 14) == 0;
@@ -142,15 +137,7 @@ class UinputClone final : public CloneDevice {
 
   bool write(std::span<const InputEvent> events) override {
     buffer_.clear();
-    for (const InputEvent& e : events) {
-      input_event event{};
-      event.input_event_sec = static_cast<decltype(event.input_event_sec)>(e.timeUs / 1'000'000);
-      event.input_event_usec = static_cast<decltype(event.input_event_usec)>(e.timeUs % 1'000'000);
-      event.type = e.type;
-      event.code = e.code;
-      event.value = e.value;
-      buffer_.push_back(event);
-    }
+    for (const InputEvent& e : events) buffer_.push_back(toKernel(e));
     // One write for all the frames: uinput takes an array of events.
     const char* bytes = reinterpret_cast<const char*>(buffer_.data());
     std::size_t left = buffer_.size() * sizeof(input_event);
