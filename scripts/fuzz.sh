@@ -7,8 +7,9 @@
 # is printed with the command that replays it, and the exit status is non-zero.
 #
 # TOUCHPAD_FUZZ_RUNS=N (with TOUCHPAD_FUZZ_SEED, default 1) makes the touchpad run a fixed number
-# of inputs from a fixed seed instead, the same run every time: CI gates on that one, while a
-# run by time explores afresh and may find what the gate never plays.
+# of inputs from a fixed seed instead, so it costs the same every time; CI gates on that one.
+# libFuzzer's choices also follow code addresses and the corpus's listing order, so another
+# machine's run still explores its own way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,6 +51,8 @@ fuzz() {
       sed 's/^Test unit written to //')" && [ -n "$input" ]; then
       echo "reproducing input: $input" >&2
       echo "replay it with:    $binary $input" >&2
+      # A CI machine's findings do not outlive it: the input itself goes into the log.
+      echo "the input, base64: $(base64 -w0 "$input")" >&2
     fi
     return 1
   fi

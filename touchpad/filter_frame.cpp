@@ -74,6 +74,7 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
   if (freezable && !end.dropsSingleTouch()) syncSingleTouch();
   buttons(body);
   touchKeys(body, start.rewritesKeys() || end.rewritesKeys());
+  followCloneCount(frameUs);
   if (!changed) {
     output.resize(frameStart);
     output.insert(output.end(), events.begin(), events.end());

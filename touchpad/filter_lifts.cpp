@@ -22,6 +22,24 @@ std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
   return mature;
 }
 
+// Each rise of the clone's count beyond the slots begins a finger there, each fall ends the
+// newest: the clone's own reading, whatever the filter knows of the pad's fingers.
+void TouchpadFilter::State::followCloneCount(std::int64_t timeUs) {
+  int fingers = 0;
+  for (int i = static_cast<int>(toolCodes.size()); i > 0; --i) {
+    if (cloneKeys.test(toolCodes[static_cast<std::size_t>(i - 1)])) {
+      fingers = i;
+      break;
+    }
+  }
+  const int beyond = slotted ? fingers - slotTotal : (cloneKeys.test(btn::touch) ? fingers - 1 : 0);
+  const int now = std::clamp(beyond, 0, maxSlotless);
+  while (cloneCountBeyond < now) {
+    cloneCountRisenUs[static_cast<std::size_t>(cloneCountBeyond++)] = timeUs;
+  }
+  cloneCountBeyond = now;
+}
+
 std::optional<std::int64_t> TouchpadFilter::State::nextDeadline() const {
   std::optional<std::int64_t> next;
   const std::int64_t countFalls = slotlessMatureUs();
@@ -86,6 +104,7 @@ void TouchpadFilter::State::ownFrame(std::int64_t timeUs, std::vector<InputEvent
   liftDue(timeUs);
   const Tally end = tally();
   touchKeys({}, start.rewritesKeys() || end.rewritesKeys());
+  followCloneCount(timeUs);
   finish(nullptr);
 }
 
@@ -122,6 +141,11 @@ void TouchpadFilter::State::stop(std::vector<InputEvent>& output) {
     if (slotless.contacts[i].visible) late(slotless.contacts[i]);
   }
   for (int i = 0; i < heldSlotless.size; ++i) late(heldSlotless.contacts[i]);
+  followCloneCount(lastFrameUs);
+  for (int i = 0; i < cloneCountBeyond; ++i) {
+    const std::int64_t risenUs = cloneCountRisenUs[static_cast<std::size_t>(i)];
+    if (lastFrameUs - risenUs < youngUs) liftUs = std::max(liftUs, risenUs + youngUs);
+  }
   begin(output, liftUs);
   bool shownAny = slotless.size > 0 || heldSlotless.size > 0;
   for (std::size_t i = 0; i < slots.size(); ++i) {

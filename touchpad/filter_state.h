@@ -148,6 +148,7 @@ struct TouchpadFilter::State {
   // Lifts of the filter's own.
   std::optional<std::int64_t> nextDeadline() const;
   std::int64_t slotlessMatureUs() const;
+  void followCloneCount(std::int64_t timeUs);
   void liftDue(std::int64_t timeUs);
   void liftSlot(int slot);
   void ownFrame(std::int64_t timeUs, std::vector<InputEvent>& out);
@@ -195,6 +196,13 @@ struct TouchpadFilter::State {
   std::vector<Slot> slots;  // one for a pad without slots: the contact BTN_TOUCH makes
   SlotlessStack slotless;
   SlotlessStack heldSlotless;
+  // When each finger the clone's count shows beyond the slots began on the clone, oldest first.
+  // A finger revealed in the frame another one ends takes the place of the one that ended
+  // without a change of the count, and a revealed slot contact raises the count beyond the slots:
+  // read from the clone alone, such a place is as young as its own rise, whatever the age of the
+  // finger in it. The stop's lift waits for these dates as well as for the fingers' own ages.
+  std::array<std::int64_t, filtering::maxSlotless> cloneCountRisenUs{};
+  int cloneCountBeyond = 0;
   int padSlot = 0;
   int cloneSlot = 0;
   std::vector<std::int32_t> scanY;  // prescan scratch, sized once

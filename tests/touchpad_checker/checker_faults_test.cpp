@@ -126,6 +126,13 @@ const Fault kFaults[] = {
                            .build());
      },
      "lifts a young contact (a slotless contact, BTN_TOOL_*), 80 ms"},
+    {"revealed finger beside a held one lifted while young", revealedBesideAHeldFinger,
+     [](auto& s) {
+       for (auto& e : s) {
+         if (e.timeUs == 253000) e.timeUs = 252000;
+       }
+     },
+     "lifts a young contact (a slotless contact, BTN_TOOL_*), 249 ms"},
     {"restarted contact lifted while young, by its contact's age",
      restartedIdLiftedWhenItsContactIsOld,
      [](auto& s) {

@@ -31,6 +31,7 @@ TEST(CheckerGoodStreams, ValidOutputsPass) {
         std::pair{"restarted id keeps its contact's age", restartedIdLiftedWhenItsContactIsOld()},
         std::pair{"frozen lift beside a held end", frozenLiftBesideAHeldEnd()},
         std::pair{"count falls within the slots", countFallsWithinTheSlots()},
+        std::pair{"revealed beside a held finger", revealedBesideAHeldFinger()},
         std::pair{"begun before the stream", begunBeforeTheStream()},
         std::pair{"button down from the start", rightButtonDownFromTheStart()}}) {
     EXPECT_EQ(joined(checkProtocol(scenario.pad, scenario.input, scenario.output,

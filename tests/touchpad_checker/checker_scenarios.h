@@ -233,6 +233,39 @@ inline Scenario countFallsWithinTheSlots() {
   return s;
 }
 
+// A pad without slots: the second finger lifts while typing and the filter holds its end, two
+// more come hidden and a click reveals them, then the pad lifts the newest. The fall lifts the
+// clone's newest too, so the one left of the two began at 3 ms, not 4: lifting it at the stop at
+// 253 ms lifts nothing young.
+inline Scenario revealedBesideAHeldFinger() {
+  Scenario s;
+  s.pad = padWith(0, 5);
+  const auto start = [] {
+    return StreamBuilder()
+        .frame(0, {key(btn::touch, 1), key(btn::toolFinger, 1), absolute(abs::x, 1000)})
+        .frame(1, {key(btn::toolFinger, 0), key(btn::toolDoubleTap, 1)});
+  };
+  s.input = start()
+                .frame(2, {key(btn::toolDoubleTap, 0), key(btn::toolFinger, 1)})
+                .frame(3, {key(btn::toolFinger, 0), key(btn::toolDoubleTap, 1)})
+                .frame(4, {key(btn::toolDoubleTap, 0), key(btn::toolTripleTap, 1)})
+                .frame(5, {key(btn::left, 1)})
+                .frame(6, {key(btn::toolTripleTap, 0), key(btn::toolDoubleTap, 1)})
+                .build();
+  s.output =
+      start()
+          .frame(5, {key(btn::left, 1), key(btn::toolDoubleTap, 0), key(btn::toolQuadTap, 1)})
+          .frame(6, {key(btn::toolQuadTap, 0), key(btn::toolTripleTap, 1)})
+          .build();
+  s.stopBegin = s.output.size();
+  const auto stop = StreamBuilder()
+                        .frame(6, {key(btn::left, 0)})
+                        .frame(253, {key(btn::touch, 0), key(btn::toolTripleTap, 0)})
+                        .build();
+  s.output.insert(s.output.end(), stop.begin(), stop.end());
+  return s;
+}
+
 // A recording that begins mid-contact: slot data before any tracking id.
 inline Scenario begunBeforeTheStream() {
   Scenario s;

@@ -89,7 +89,8 @@ PadState stateBeforeStream(const DeviceDescription& pad, std::span<const InputEv
     }
   }
   const int slotless = slotlessCount(pad, state.touch, fingerCount(pad, state));
-  state.slotlessBegan.assign(static_cast<std::size_t>(slotless), kBeforeStreamUs);
+  for (int n = 0; n < slotless; ++n) state.slotless.push_back({kBeforeStreamUs, n});
+  state.slotlessSerials = slotless;
   return state;
 }
 
@@ -159,11 +160,13 @@ PadFrame PadTracker::advance(std::span<const InputEvent> frame, std::size_t fram
     }
   }
 
-  const int slotlessBefore = static_cast<int>(state_.slotlessBegan.size());
+  const int slotlessBefore = static_cast<int>(state_.slotless.size());
   const int slotlessAfter = slotlessCount(pad_, state_.touch, fingers);
-  for (int n = slotlessBefore; n < slotlessAfter; ++n) state_.slotlessBegan.push_back(timeUs);
+  for (int n = slotlessBefore; n < slotlessAfter; ++n) {
+    state_.slotless.push_back({timeUs, state_.slotlessSerials++});
+  }
   if (slotlessAfter < slotlessBefore) {
-    state_.slotlessBegan.resize(static_cast<std::size_t>(slotlessAfter));
+    state_.slotless.resize(static_cast<std::size_t>(slotlessAfter));
     result.slotlessEnded = slotlessBefore - slotlessAfter;
   }
   result.touchFell = result.before.touch && !state_.touch;

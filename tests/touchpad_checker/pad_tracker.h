@@ -42,13 +42,21 @@ struct PadSlot {
   std::int64_t endedBeganUs = 0;
 };
 
+// A finger beyond the slots: when it began, and which of the pad's it is (numbered in the order
+// they began), so that the clone's fingers can be matched with the pad's.
+struct SlotlessFinger {
+  std::int64_t beganUs = kBeforeStreamUs;
+  std::int64_t serial = -1;  // -1 on the clone: matched with none of the pad's
+};
+
 struct PadState {
   std::vector<PadSlot> slots;
   int currentSlot = 0;
   bool touch = false;
   std::uint8_t tools = 0;                       // bit n-1: BTN_TOOL_* for n fingers is down
   std::bitset<0x300> buttons;                   // EV_KEY codes down, BTN_TOUCH and BTN_TOOL_* aside
-  std::vector<std::int64_t> slotlessBegan;      // oldest first
+  std::vector<SlotlessFinger> slotless;         // oldest first
+  std::int64_t slotlessSerials = 0;             // serials given so far
   std::int64_t touchBeganUs = kBeforeStreamUs;  // the last rise of BTN_TOUCH
 
   int presentSlots() const;

@@ -46,7 +46,7 @@ struct CloneState {
   std::uint8_t tools = 0;
   std::bitset<0x300> buttons;
   std::int64_t touchBeganUs = kBeforeStreamUs;
-  std::vector<std::int64_t> slotlessBegan;
+  std::vector<SlotlessFinger> slotless;  // oldest first
 
   int presentSlots() const {
     return static_cast<int>(
@@ -90,7 +90,7 @@ class ProtocolCheck final {
     clone_.tools = start.tools;
     clone_.buttons = start.buttons;
     clone_.touchBeganUs = start.touchBeganUs;
-    clone_.slotlessBegan = start.slotlessBegan;
+    clone_.slotless = start.slotless;
   }
 
   std::vector<std::string> run() {
@@ -441,16 +441,10 @@ class ProtocolCheck final {
     // When a finger beyond the slots began, as far as the clone's count tells. A rise to the
     // pad's highest count while such fingers are shown already may stand for more fingers than
     // it tells, so which one a later fall lifts is unknown: such a finger is not judged young.
-    // Where the clone shows more than the pad holds beyond its slots (held ones among them), the
-    // newest the pad holds began no later.
-    const bool capped = cap_ > 0 && count >= cap_ && !clone_.slotlessBegan.empty();
-    const auto began = [&](std::size_t index) {
-      if (!countRose || capped) return kBeforeStreamUs;
-      if (index < padNow.slotlessBegan.size()) return padNow.slotlessBegan[index];
-      return padNow.slotlessBegan.empty() ? timeUs : padNow.slotlessBegan.back();
-    };
-    while (static_cast<int>(clone_.slotlessBegan.size()) < now) {
-      clone_.slotlessBegan.push_back(began(clone_.slotlessBegan.size()));
+    const bool capped = cap_ > 0 && count >= cap_ && !clone_.slotless.empty();
+    if (static_cast<int>(clone_.slotless.size()) < now) {
+      addSlotless(timeUs, static_cast<std::size_t>(now) - clone_.slotless.size(), padNow,
+                  !countRose || capped);
     }
     int lifted = std::max(0, (countBefore - count) - std::max(0, presentBefore - present));
     // The pad lowered its own count beyond its slot contacts that ended: libinput reads the same
@@ -464,14 +458,35 @@ class ProtocolCheck final {
     // fingers beyond the slots (the pad's count fell within its slots as a slot ended, or the
     // filter hides a slot contact): nothing young is lifted with them.
     const int beyondSlotCount = std::max(0, countBefore - slots_);
-    while (static_cast<int>(clone_.slotlessBegan.size()) > now) {
-      const bool phantom =
-          slots_ > 0 && static_cast<int>(clone_.slotlessBegan.size()) > beyondSlotCount;
+    while (static_cast<int>(clone_.slotless.size()) > now) {
+      const bool phantom = slots_ > 0 && static_cast<int>(clone_.slotless.size()) > beyondSlotCount;
       if (lifted-- > 0 && !phantom) {
-        checkYoungLift(timeUs, clone_.slotlessBegan.back(), " (a slotless contact, BTN_TOOL_*)",
+        checkYoungLift(timeUs, clone_.slotless.back().beganUs, " (a slotless contact, BTN_TOOL_*)",
                        kind, padLifted, 0);
       }
-      clone_.slotlessBegan.pop_back();
+      clone_.slotless.pop_back();
+    }
+  }
+
+  // Fingers the clone's count adds beyond the slots. They are the newest of the pad's fingers
+  // the clone did not show yet (a held finger the pad has ended is no longer among the pad's);
+  // any beyond those began, as far as can be told, no earlier than the newest the pad holds.
+  void addSlotless(std::int64_t timeUs, std::size_t added, const PadState& padNow, bool unknown) {
+    std::vector<SlotlessFinger> unshown;
+    for (const SlotlessFinger& finger : padNow.slotless) {
+      const bool shown =
+          std::any_of(clone_.slotless.begin(), clone_.slotless.end(),
+                      [&finger](const SlotlessFinger& c) { return c.serial == finger.serial; });
+      if (!shown) unshown.push_back(finger);
+    }
+    const std::size_t matched = std::min(added, unshown.size());
+    const std::int64_t newest = padNow.slotless.empty() ? timeUs : padNow.slotless.back().beganUs;
+    for (std::size_t n = matched; n < added; ++n) {
+      clone_.slotless.push_back({unknown ? kBeforeStreamUs : newest, -1});
+    }
+    for (std::size_t n = unshown.size() - matched; n < unshown.size(); ++n) {
+      clone_.slotless.push_back(unshown[n]);
+      if (unknown) clone_.slotless.back().beganUs = kBeforeStreamUs;
     }
   }
 

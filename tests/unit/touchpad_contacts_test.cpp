@@ -413,6 +413,22 @@ TEST(TouchpadStop, ContactsDownAtTheStop) {
     EXPECT_EQ(protocolProblems(s.output(), 2, 4), "");
   }
   {
+    SCOPED_TRACE(
+        "a hidden finger revealed as the newest lifts: read from the clone, its place "
+        "rose at 2 ms, so the lift waits until 252 ms, not until the finger is old");
+    PadSession s(clickpad());
+    s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+        .type(0.5)
+        .frame(1, fingers(2, 3))  // hidden
+        .key(1.5, key::leftMeta, 1)
+        .frame(2, fingers(3, 4))  // shown: a modifier is held
+        .frame(3, fingers(4, 3) + press())
+        .stop();
+    EXPECT_TRUE(nothingStuck(s.clone()));
+    EXPECT_EQ(s.frameTimes().back(), PadSession::us(252));
+    EXPECT_EQ(checkerProblems(clickpad(), s), "");
+  }
+  {
     SCOPED_TRACE("nothing down: the stop writes nothing");
     PadSession s(clickpad());
     s.frame(0, down(0, 1, 2000, 3000) + fingers(0, 1)).frame(300, up(0) + fingers(1, 0));
