@@ -7,9 +7,8 @@
 # is printed with the command that replays it, and the exit status is non-zero.
 #
 # TOUCHPAD_FUZZ_RUNS=N (with TOUCHPAD_FUZZ_SEED, default 1) makes the touchpad run a fixed number
-# of inputs from a fixed seed instead, so it costs the same every time; CI gates on that one.
-# libFuzzer's choices also follow code addresses and the corpus's listing order, so another
-# machine's run still explores its own way.
+# of inputs from a fixed seed instead, the same run on every machine: CI gates on that one,
+# while a run by time explores afresh and may find what the gate never plays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,12 +30,20 @@ scratch="$(mktemp -d "${TMPDIR:-/tmp}/touchmute-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
 # fuzz NAME BINARY CORPUS SECONDS MAX_LEN [LIBFUZZER_OPTION...]
+# With SEEDS_BY_NAME=1 the seeds go in as a list in name order and the working corpus starts
+# empty, so the file system's listing order plays no part.
 fuzz() {
   local name="$1" binary="$2" corpus="$3" time="$4" max_len="$5"
   shift 5
   local log="$findings/last-run-$name.log"
   mkdir -p "$scratch/$name/corpus" "$scratch/$name/tmp"
-  cp "$corpus"/* "$scratch/$name/corpus/"
+  if [ "${SEEDS_BY_NAME:-0}" = 1 ]; then
+    find "$corpus" -mindepth 1 -maxdepth 1 -type f | LC_ALL=C sort | paste -sd, \
+      >"$scratch/$name/seeds"
+    set -- "$@" -seed_inputs=@"$scratch/$name/seeds"
+  else
+    cp "$corpus"/* "$scratch/$name/corpus/"
+  fi
   echo "fuzzing $name for at most ${time} s${*:+ ($*)} from $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) seed inputs (log: $log)"
   local status=0
   TMPDIR="$scratch/$name/tmp" "$binary" \
@@ -63,11 +70,16 @@ fuzz() {
 status=0
 fuzz desktop build/fuzz/fuzz/touchmute_fuzz fuzz/corpus "$seconds" 1024 || status=1
 touchpad_options=()
+seeds_by_name=0
 if [ -n "${TOUCHPAD_FUZZ_RUNS:-}" ]; then
-  # The time limit only guards against a hang; the runs end it.
+  # The time limit only guards against a hang; the runs end it. Without the corpus reloaded on
+  # a timer and without mutations drawn from compared values (addresses among them), a seed and
+  # a count make the same run on any machine.
   touchpad_seconds=1800
-  touchpad_options=(-runs="$TOUCHPAD_FUZZ_RUNS" -seed="${TOUCHPAD_FUZZ_SEED:-1}")
+  touchpad_options=(-runs="$TOUCHPAD_FUZZ_RUNS" -seed="${TOUCHPAD_FUZZ_SEED:-1}" -reload=0
+    -use_cmp=0)
+  seeds_by_name=1
 fi
-fuzz touchpad build/fuzz/fuzz/touchpad/touchmute_touchpad_fuzz fuzz/touchpad/corpus \
-  "$touchpad_seconds" 1024 "${touchpad_options[@]}" || status=1
+SEEDS_BY_NAME="$seeds_by_name" fuzz touchpad build/fuzz/fuzz/touchpad/touchmute_touchpad_fuzz \
+  fuzz/touchpad/corpus "$touchpad_seconds" 1024 "${touchpad_options[@]}" || status=1
 exit "$status"

@@ -9,8 +9,8 @@ using namespace filtering;
 
 // libinput reads a fall of the finger count as the end of the newest finger beyond the slots
 // (on a pad without slots, its one contact counts as the oldest of them), whichever one the
-// filter meant to lift. So none of those lifts comes while a visible one of them is young: this
-// is the moment the last of them stops being young.
+// filter meant to lift. So none of those lifts comes while a visible one of them, or a place the
+// clone's count shows, is young: this is the moment the last of them stops being young.
 std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
   std::int64_t mature = longAgoUs;
   for (const SlotlessStack* stack : {&slotless, &heldSlotless}) {
@@ -18,6 +18,9 @@ std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
       const Contact& c = stack->contacts[static_cast<std::size_t>(i)];
       if (c.visible) mature = std::max(mature, c.matureUs());
     }
+  }
+  for (int i = 0; i < cloneCountBeyond; ++i) {
+    mature = std::max(mature, cloneCountRisenUs[static_cast<std::size_t>(i)] + youngUs);
   }
   return mature;
 }
@@ -42,7 +45,10 @@ void TouchpadFilter::State::followCloneCount(std::int64_t timeUs) {
 
 std::optional<std::int64_t> TouchpadFilter::State::nextDeadline() const {
   std::optional<std::int64_t> next;
-  const std::int64_t countFalls = slotlessMatureUs();
+  // The clone's count is read at the end of a frame, so a lift it held back in that frame can be
+  // due already: it goes right after the frame.
+  const std::int64_t countFalls =
+      std::max(slotlessMatureUs(), anyFrame ? lastFrameUs + 1 : longAgoUs);
   auto consider = [&next](const Contact& c, std::int64_t notBefore) {
     const std::int64_t due = std::max(c.matureUs(), notBefore);
     if (!next || due < *next) next = due;

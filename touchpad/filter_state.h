@@ -200,7 +200,8 @@ struct TouchpadFilter::State {
   // A finger revealed in the frame another one ends takes the place of the one that ended
   // without a change of the count, and a revealed slot contact raises the count beyond the slots:
   // read from the clone alone, such a place is as young as its own rise, whatever the age of the
-  // finger in it. The stop's lift waits for these dates as well as for the fingers' own ages.
+  // finger in it. Lifts that lower the count wait for these dates as well as for the fingers'
+  // own ages.
   std::array<std::int64_t, filtering::maxSlotless> cloneCountRisenUs{};
   int cloneCountBeyond = 0;
   int padSlot = 0;

@@ -306,6 +306,23 @@ TEST(TouchpadSlotless, MoreFingersThanSlots) {
     EXPECT_EQ(s.clone().toolFingers(), 2);
     EXPECT_EQ(s.frameTimes().back(), PadSession::us(270));
   }
+  {
+    SCOPED_TRACE("a held finger's lift waits for the place a new finger took on the count");
+    PadSession s(padWithoutSlots());
+    s.frame(0, at(100, 200) + fingers(0, 1))
+        .frame(500, fingers(1, 2))
+        .type(500.5)
+        .frame(501, fingers(2, 1))  // the second finger is frozen: its end waits until 750 ms
+        .key(501.5, key::rightMeta, 1)
+        .frame(502, fingers(1, 0) + press())
+        .frame(503, at(300, 200) + fingers(0, 1));  // shown: a modifier is held
+    EXPECT_EQ(s.clone().toolFingers(), 2);
+    s.until(752);
+    EXPECT_EQ(s.clone().toolFingers(), 2) << "the count rose at 503 ms: its place is young";
+    s.stop();
+    EXPECT_EQ(s.frameTimes().back(), PadSession::us(753));
+    EXPECT_EQ(checkerProblems(padWithoutSlots(), s), "");
+  }
 }
 
 // While the fingers outnumber the slots, a slot that ends and begins again within three frames
