@@ -16,8 +16,13 @@ constexpr std::uint16_t defaultTypedKey = 30;  // KEY_A
 [[noreturn]] void refuse(std::string_view option, std::string_view value,
                          std::string_view expected) {
   std::string text(option);
-  if (!value.empty()) text += " " + std::string(value);
-  throw CommandLineError(text + ": " + std::string(expected));
+  if (!value.empty()) {
+    text += ' ';
+    text += value;
+  }
+  text += ": ";
+  text += expected;
+  throw CommandLineError(text);
 }
 
 std::optional<std::int64_t> milliseconds(std::string_view text) {
