@@ -45,10 +45,10 @@ void TouchpadFilter::State::followCloneCount(std::int64_t timeUs) {
 
 std::optional<std::int64_t> TouchpadFilter::State::nextDeadline() const {
   std::optional<std::int64_t> next;
-  // The clone's count is read at the end of a frame, so a lift it held back in that frame can be
-  // due already: it goes right after the frame.
+  // The clone's count is read at the end of each frame, input or own, so a lift it held back in
+  // that frame can be due already: it goes right after the frame.
   const std::int64_t countFalls =
-      std::max(slotlessMatureUs(), anyFrame ? lastFrameUs + 1 : longAgoUs);
+      std::max(slotlessMatureUs(), std::max(lastFrameUs, lastOwnFrameUs) + 1);
   auto consider = [&next](const Contact& c, std::int64_t notBefore) {
     const std::int64_t due = std::max(c.matureUs(), notBefore);
     if (!next || due < *next) next = due;
@@ -104,6 +104,7 @@ void TouchpadFilter::State::liftSlot(int index) {
 
 void TouchpadFilter::State::ownFrame(std::int64_t timeUs, std::vector<InputEvent>& output) {
   quietKnown = false;
+  lastOwnFrameUs = timeUs;
   begin(output, timeUs);
   for (Slot& slot : slots) slot.endAdded = false;
   const Tally start = tally();

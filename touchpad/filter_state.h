@@ -219,6 +219,7 @@ struct TouchpadFilter::State {
   std::uint32_t padTools = 0;  // bit i: filtering::toolCodes[i] is down on the pad
 
   std::int64_t lastFrameUs = 0;
+  std::int64_t lastOwnFrameUs = longAgoUs;
   bool anyFrame = false;
   bool stopped = false;
   // Whether frames of motion alone may take the quiet path; worked out again after anything
