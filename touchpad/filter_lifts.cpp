@@ -19,6 +19,12 @@ std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
       if (c.visible) mature = std::max(mature, c.matureUs());
     }
   }
+  return std::max(mature, cloneCountMatureUs());
+}
+
+// The moment the last place the clone's count shows beyond the slots stops being young.
+std::int64_t TouchpadFilter::State::cloneCountMatureUs() const {
+  std::int64_t mature = longAgoUs;
   for (int i = 0; i < cloneCountBeyond; ++i) {
     mature = std::max(mature, cloneCountRisenUs[static_cast<std::size_t>(i)] + youngUs);
   }
@@ -28,15 +34,11 @@ std::int64_t TouchpadFilter::State::slotlessMatureUs() const {
 // Each rise of the clone's count beyond the slots begins a finger there, each fall ends the
 // newest: the clone's own reading, whatever the filter knows of the pad's fingers.
 void TouchpadFilter::State::followCloneCount(std::int64_t timeUs) {
-  int fingers = 0;
-  for (int i = static_cast<int>(toolCodes.size()); i > 0; --i) {
-    if (cloneKeys.test(toolCodes[static_cast<std::size_t>(i - 1)])) {
-      fingers = i;
-      break;
-    }
+  std::uint32_t tools = 0;
+  for (std::size_t i = 0; i < toolCodes.size(); ++i) {
+    if (cloneKeys.test(toolCodes[i])) tools |= 1u << i;
   }
-  const int beyond = slotted ? fingers - slotTotal : (cloneKeys.test(btn::touch) ? fingers - 1 : 0);
-  const int now = std::clamp(beyond, 0, maxSlotless);
+  const int now = slotlessTarget(fingerCount(tools), cloneKeys.test(btn::touch));
   while (cloneCountBeyond < now) {
     cloneCountRisenUs[static_cast<std::size_t>(cloneCountBeyond++)] = timeUs;
   }
@@ -149,10 +151,7 @@ void TouchpadFilter::State::stop(std::vector<InputEvent>& output) {
   }
   for (int i = 0; i < heldSlotless.size; ++i) late(heldSlotless.contacts[i]);
   followCloneCount(lastFrameUs);
-  for (int i = 0; i < cloneCountBeyond; ++i) {
-    const std::int64_t risenUs = cloneCountRisenUs[static_cast<std::size_t>(i)];
-    if (lastFrameUs - risenUs < youngUs) liftUs = std::max(liftUs, risenUs + youngUs);
-  }
+  liftUs = std::max(liftUs, cloneCountMatureUs());
   begin(output, liftUs);
   bool shownAny = slotless.size > 0 || heldSlotless.size > 0;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -148,6 +148,7 @@ struct TouchpadFilter::State {
   // Lifts of the filter's own.
   std::optional<std::int64_t> nextDeadline() const;
   std::int64_t slotlessMatureUs() const;
+  std::int64_t cloneCountMatureUs() const;
   void followCloneCount(std::int64_t timeUs);
   void liftDue(std::int64_t timeUs);
   void liftSlot(int slot);
