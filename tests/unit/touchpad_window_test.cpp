@@ -155,6 +155,80 @@ TEST(TouchpadWindow, PressesThatOpenItAndItsEdges) {
   }
 }
 
+// Keys of a keyboard that type open the window; keys that work the machine (media, volume,
+// brightness, power, radios, launchers, an application's commands) open none, pressed or
+// repeated, at either edge of each block the kernel numbers them in.
+struct KeyCodeCase {
+  const char* name;
+  std::uint16_t code;
+  bool opens;
+};
+
+TEST(TouchpadWindow, KeysThatTypeAndKeysThatWorkTheMachine) {
+  const std::vector<KeyCodeCase> cases{
+      {"KEY_ESC", 1, true},
+      {"KEY_F1", 59, true},
+      {"KEY_KP7", 71, true},
+      {"KEY_KPENTER", 96, true},
+      {"KEY_SYSRQ", 99, true},
+      {"KEY_DELETE", 111, true},
+      {"KEY_MACRO", 112, true},
+      {"KEY_MUTE", 113, false},
+      {"KEY_VOLUMEDOWN", 114, false},
+      {"KEY_VOLUMEUP", 115, false},
+      {"KEY_POWER", 116, false},
+      {"KEY_KPEQUAL", 117, true},
+      {"KEY_PAUSE", 119, true},
+      {"KEY_SCALE", 120, false},
+      {"KEY_KPCOMMA", 121, true},
+      {"KEY_YEN", 124, true},
+      {"KEY_COMPOSE", 127, true},
+      {"KEY_STOP", 128, false},
+      {"KEY_COPY", 133, false},
+      {"KEY_CALC", 140, false},
+      {"KEY_SLEEP", 142, false},
+      {"KEY_WAKEUP", 143, false},
+      {"KEY_SCREENLOCK", 152, false},
+      {"KEY_PLAYPAUSE", 164, false},
+      {"KEY_SCROLLDOWN", 178, false},
+      {"KEY_KPLEFTPAREN", 179, true},
+      {"KEY_KPRIGHTPAREN", 180, true},
+      {"KEY_NEW", 181, false},
+      {"KEY_REDO", 182, false},
+      {"KEY_F13", 183, true},
+      {"KEY_F24", 194, true},
+      {"KEY_PLAYCD", 200, false},
+      {"KEY_BRIGHTNESSDOWN", 224, false},
+      {"KEY_BRIGHTNESSUP", 225, false},
+      {"KEY_SWITCHVIDEOMODE", 227, false},
+      {"KEY_KBDILLUMUP", 230, false},
+      {"KEY_BLUETOOTH", 237, false},
+      {"KEY_WLAN", 238, false},
+      {"KEY_UNKNOWN", 240, false},
+      {"KEY_DISPLAY_OFF", 245, false},
+      {"KEY_RFKILL", 247, false},
+      {"KEY_MICMUTE", 248, false},
+      {"the last code below BTN_MISC", 255, false},
+      {"KEY_OK, beyond the buttons", 0x160, false},
+      {"KEY_FN", 0x1d0, false},
+      {"KEY_BRIGHTNESS_MIN", 0x250, false},
+  };
+  for (const KeyCodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int value : {1, 2}) {
+      PadSession s(clickpad());
+      s.key(0, c.code, value).frame(20, down(0, 5, 2000, 3000) + fingers(0, 1));
+      EXPECT_EQ(s.clone().shows(0), !c.opens) << "value " << value;
+    }
+  }
+  {
+    SCOPED_TRACE("a volume key while typing neither extends nor ends the window");
+    PadSession s(clickpad());
+    s.type(0).key(400, 115, 1).frame(600, down(0, 5, 2000, 3000) + fingers(0, 1));
+    EXPECT_TRUE(s.clone().shows(0));
+  }
+}
+
 // A hidden contact leaves nothing of itself on the clone, and the next one outside the window
 // passes with every value the clone has not seen.
 TEST(TouchpadWindow, HiddenContactLeavesNoTrace) {
