@@ -4,7 +4,6 @@
 
 #include "guard/modifier_rule.h"
 #include "guard/typing_window.h"
-#include "touchpad/command_keys.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::touchpad {
@@ -71,7 +70,6 @@ bool TypingKeys::key(int keyboardId, const InputEvent& event, std::int64_t windo
     return false;
   }
   if (!press || event.code >= btn::misc || event.code == key::capsLock) return false;
-  if (isCommandKey(event.code)) return false;  // volume, brightness, media: no typing
   if (makesShortcut(heldModifiers())) return false;
   const bool wasOpen = windowOpen(event.timeUs);
   typed_ = true;

@@ -28,13 +28,6 @@ bool isModifier(std::uint16_t code) {
   }
 }
 
-// Keys that work the machine rather than type (media, volume, brightness, power, radios,
-// launchers, an application's commands), in the blocks the kernel numbers them in.
-bool worksTheMachine(std::uint16_t code) {
-  return (code >= 113 && code <= 116) || code == 120 || (code >= 128 && code <= 178) ||
-         code == 181 || code == 182 || (code >= 200 && code < 0x100);
-}
-
 }  // namespace
 
 bool opensAWindow(const PadScenario& scenario) {
@@ -48,7 +41,7 @@ bool opensAWindow(const PadScenario& scenario) {
                  keyboard.test(key::leftMeta) || keyboard.test(key::rightMeta);
     }
     if (step.key.value != 0 && code < touchmute::touchpad::btn::misc && !isModifier(code) &&
-        !worksTheMachine(code) && !shortcut) {
+        !shortcut) {
       return true;
     }
     down[static_cast<std::size_t>(step.keyboard)].set(code, step.key.value != 0);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menu/status_menu.h"
+#include "platform/linux/daemon/command_keys.h"
 #include "platform/linux/daemon/control_protocol.h"
 #include "touchpad/input_codes.h"
 
@@ -288,7 +289,7 @@ void Daemon::afterWake() {
 }
 
 void Daemon::feedKey(int keyboard, InputEvent event) {
-  if (event.type != touchpad::ev::key) return;
+  if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, lastTimeUs_);
   const bool press = event.value != 0;

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace touchmute::touchpad {
+namespace touchmute::daemon {
 
 namespace command_keys {
 
@@ -37,4 +37,4 @@ constexpr bool isCommandKey(std::uint16_t code) {
   return false;
 }
 
-}  // namespace touchmute::touchpad
+}  // namespace touchmute::daemon
