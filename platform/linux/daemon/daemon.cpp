@@ -524,12 +524,16 @@ std::string Daemon::statusJson() const {
                       {"contactsPalmed", c.contactsPalmed},
                       {"pressesSeen", c.pressesSeen},
                       {"pressesSwallowed", c.pressesSwallowed}};
-  return json.dump();
+  // A device name is the kernel's bytes, not always UTF-8 (usbhid cuts names at 128 bytes).
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 ControlAnswer Daemon::handle(std::string_view line) {
   const auto failure = [](const std::string& error) {
-    return ControlAnswer{nlohmann::json{{"error", error}}.dump(), false};
+    // The error may quote the request's bytes, which need not be UTF-8.
+    return ControlAnswer{nlohmann::json{{"error", error}}.dump(
+                             -1, ' ', false, nlohmann::json::error_handler_t::replace),
+                         false};
   };
   std::string error;
   const std::optional<ControlRequest> request = parseControlRequest(line, error);
@@ -544,7 +548,9 @@ ControlAnswer Daemon::handle(std::string_view line) {
       touchpad::TouchpadSettings changed = settings_;
       if (!applySetting(*request, changed, error)) return failure(error);
       setSettings(changed);
-      return ControlAnswer{nlohmann::json{{"ok", true}}.dump(), false};
+      return ControlAnswer{nlohmann::json{{"ok", true}}.dump(
+                               -1, ' ', false, nlohmann::json::error_handler_t::replace),
+                           false};
     }
   }
   return failure("unknown request");
