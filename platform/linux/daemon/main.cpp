@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
 
   EventLoop loop;
   MonotonicClock clock;
+  MonotonicClock controlClock;  // the control socket's deadlines have a timer of their own
   EvdevDeviceHost host;
   std::string error;
-  if (!loop.valid() || signalFd < 0 || clock.timerFd() < 0) {
+  if (!loop.valid() || signalFd < 0 || clock.timerFd() < 0 || controlClock.timerFd() < 0) {
     log.error(std::string("cannot set up the loop: ") + std::strerror(errno));
     return 1;
   }
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
   }
   SettingsFile settings(settingsPath);
   Daemon daemon(loop, host, clock, settings, log, touchpadName);
-  ControlServer control(loop, [&daemon](std::string_view line) { return daemon.handle(line); });
+  ControlServer control(loop, controlClock,
+                        [&daemon](std::string_view line) { return daemon.handle(line); });
   if (!control.listen(socketPath, error)) {
     log.error("control socket: " + error);
     return 1;
