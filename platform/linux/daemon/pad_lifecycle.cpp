@@ -30,8 +30,7 @@ std::string wholeSeconds(std::int64_t us) {
 
 std::string clonePhysFor(const DeviceInfo& pad) {
   const bool external = pad.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
-  return std::string(clonePhysMarker) + (external ? ":external" : ":internal") +
-         (pad.phys.empty() ? "" : "/" + pad.phys);
+  return std::string(clonePhysMarker) + (external ? ":external/" : ":internal/") + pad.phys;
 }
 
 PadLifecycle::PadLifecycle(DeviceHost& host, EventLoop& loop, const Log& log, DeviceInfo pad,
