@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of touchmuted and touchmutectl into build/deb/, from a copy of the
-# tracked files (dpkg-buildpackage writes beside the source tree, so the copy keeps the
-# checkout's parent clean), then checks it: lintian must report no error, and systemd must
-# accept the unit as it is installed. With --build-only, it installs nothing and checks
-# nothing: the hosted device job brings its own packages.
+# Builds the Debian packages of touchmuted and touchmutectl, and of the panel indicator, into
+# build/deb/, from a copy of the tracked files (dpkg-buildpackage writes beside the source tree,
+# so the copy keeps the checkout's parent clean), then checks them: lintian must report no error
+# on either, and systemd must accept the unit as it is installed. With --build-only, it installs
+# nothing and checks nothing: the hosted device job brings its own packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=false
@@ -20,10 +20,13 @@ git ls-files -z --cached --others --exclude-standard |
 deb=$(ls "$out"/touchmute_*.deb)
 echo "built $deb"
 dpkg-deb --contents "$deb"
+dpkg-deb --contents "$out"/touchmute-indicator_*.deb
 $build_only && exit 0
 
 echo "== lintian"
 lintian --fail-on error --info "$deb"
+indicator_deb=$(ls "$out"/touchmute-indicator_*.deb)
+lintian --fail-on error --info "$indicator_deb"
 
 echo "== systemd-analyze verify"
 root="$out/root"

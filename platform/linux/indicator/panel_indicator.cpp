@@ -18,7 +18,11 @@ std::string shapeOf(const Menu& menu) {
              : isSwitch(item.action)                ? 'c'
              : item.action == MenuAction::setWindow ? 'r'
                                                     : 'p';
-    if (item.submenu) shape += "(" + shapeOf(*item.submenu) + ")";
+    if (item.submenu) {
+      shape += '(';
+      shape += shapeOf(*item.submenu);
+      shape += ')';
+    }
   }
   return shape;
 }

@@ -277,7 +277,8 @@ def daemon_goes_and_comes_back(s):
     s.stop_daemon()
     not_running = "TouchMute is not running: sudo systemctl enable --now touchmute"
     wait_until("the problem line", lambda: s.labels()[:1] == [not_running])
-    check("LayoutUpdated" in s.signals, "the menu's layout changes when the daemon stops")
+    wait_until("LayoutUpdated", lambda: "LayoutUpdated" in s.signals)
+    check(True, "the menu's layout changes when the daemon stops (LayoutUpdated)")
     check(s.labels() == [not_running, "Start at Login", "Quit"],
           "with the daemon gone, the menu says what mends it")
     check(s.item_property("IconName") == "touchmute-problem-symbolic",
@@ -307,15 +308,19 @@ def screenshot(s, path):
         raise Failure("no icon found at the panel's start")
     x = (min(dark) + max(dark)) // 2
     subprocess.run(["xdotool", "mousemove", str(x), "14", "click", "1"], check=True)
-    pump(1.5)
-    shot = Gdk.pixbuf_get_from_window(root, 0, 0, 520, 360)
+    pump(1.0)
+    # Down to "Delay After Typing" (the fourth item that can be chosen) and into its submenu.
+    subprocess.run(["xdotool", "mousemove", "700", "400", "key", "--delay", "150", "Down", "Down",
+                    "Down", "Down", "Right"], check=True)
+    pump(1.0)
+    shot = Gdk.pixbuf_get_from_window(root, 0, 0, 460, 420)
     shot.savev(str(path), "png", [], [])
-    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
     print(f"ok: screenshot saved to {path}")
 
 
 def task_counters(pid):
-    """(voluntary + involuntary context switches over every thread, CPU ticks, VmRSS kB)."""
+    """(voluntary + involuntary context switches over every thread, CPU ticks, memory in kB)."""
     switches = 0
     for task in Path(f"/proc/{pid}/task").iterdir():
         for line in (task / "status").read_text().splitlines():
@@ -323,19 +328,24 @@ def task_counters(pid):
                 switches += int(line.split()[1])
     stat = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     ticks = int(stat[11]) + int(stat[12])
-    rss = next(int(line.split()[1]) for line in Path(f"/proc/{pid}/status").read_text()
-               .splitlines() if line.startswith("VmRSS"))
-    return switches, ticks, rss
+    memory = {line.split(":")[0]: int(line.split()[1])
+              for line in Path(f"/proc/{pid}/status").read_text().splitlines()
+              if line.startswith(("VmRSS", "RssAnon", "RssFile"))}
+    return switches, ticks, memory
 
 
 def measure_idle(s, seconds, what):
-    pump(1.0)
+    # Settle first: GLib's idle worker threads exit 15 s after their last job, and the
+    # attempts to reach a daemon that just went away end within 7 s.
+    pump(16.0)
     before = task_counters(s.indicator.pid)
     time.sleep(seconds)
     after = task_counters(s.indicator.pid)
     threads = len(list(Path(f"/proc/{s.indicator.pid}/task").iterdir()))
     result = {"state": what, "seconds": seconds, "wakeups": after[0] - before[0],
-              "cpuTicks": after[1] - before[1], "vmRssKiB": after[2], "threads": threads}
+              "cpuTicks": after[1] - before[1], "vmRssKiB": after[2]["VmRSS"],
+              "rssAnonKiB": after[2]["RssAnon"], "rssFileKiB": after[2]["RssFile"],
+              "threads": threads}
     print("measured: " + json.dumps(result))
     return result
 
