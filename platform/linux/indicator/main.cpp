@@ -21,6 +21,9 @@ constexpr const char* usage =
     "  --socket PATH           touchmuted's control socket (default /run/touchmute/control)\n"
     "  --icon-theme-path DIR   look for the icons in DIR before the icon theme\n";
 
+// Held on the session bus while the indicator runs.
+constexpr const char* busName = "touchmute.Indicator";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +48,24 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("error: cannot open the display\n", stderr);
     return 1;
+  }
+
+  // One indicator per session: the autostart entry and the applications menu may both start one.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus != nullptr) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", busName, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    guint32 result = 0;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(u)", &result);
+      g_variant_unref(reply);
+    }
+    if (result == 3 /* DBUS_REQUEST_NAME_REPLY_EXISTS */) {
+      std::fputs("touchmute-indicator is already running in this session\n", stderr);
+      return 0;
+    }
   }
 
   std::vector<std::string> systemDirs;

@@ -245,6 +245,15 @@ def clicks_reach_the_daemon(s):
     check(True, "the menu shows what the clicks changed")
 
 
+def one_per_session(s):
+    second = subprocess.run([str(s.build / "platform/linux/indicator/touchmute-indicator"),
+                             "--socket", str(s.socket)], capture_output=True, text=True,
+                            timeout=10, check=False)
+    check(second.returncode == 0 and "already running" in second.stderr
+          and len(s.watcher_property("RegisteredStatusNotifierItems")) == 1,
+          "a second indicator in the same session leaves at once")
+
+
 def changes_behind_its_back_show(s):
     s.signals.clear()
     s.ctl("window", "750ms")
@@ -364,6 +373,7 @@ def main():
         s.start_daemon()
         s.start_indicator()
         clicks_reach_the_daemon(s)
+        one_per_session(s)
         changes_behind_its_back_show(s)
         start_at_login(s)
         screenshot(s, Path(args.out) / "linux-indicator.png")
