@@ -32,49 +32,58 @@ bool fileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+// Where `line` sets `key` ("Key=value", spaces allowed around "="), the position just past the
+// "="; npos otherwise.
+std::size_t valueAt(std::string_view line, std::string_view key) {
+  if (line.substr(0, key.size()) != key) return std::string_view::npos;
+  const auto equals = line.find_first_not_of(' ', key.size());
+  if (equals == std::string_view::npos || line[equals] != '=') return std::string_view::npos;
+  return equals + 1;
+}
+
+bool isGroupHeader(std::string_view line) {
+  return !line.empty() && line.front() == '[';
+}
+bool isEntryHeader(std::string_view line) {
+  return line.substr(0, 15) == "[Desktop Entry]";
+}
+
 // The value of `key` in the [Desktop Entry] group; empty when absent.
 std::string entryValue(const std::string& text, std::string_view key) {
   std::istringstream lines(text);
   bool inEntry = false;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inEntry = line == "[Desktop Entry]";
+    if (isGroupHeader(line)) {
+      inEntry = isEntryHeader(line);
       continue;
     }
-    if (!inEntry || line.size() <= key.size() || line.compare(0, key.size(), key) != 0) continue;
-    std::string_view rest = std::string_view(line).substr(key.size());
-    const auto valueStart = rest.find_first_not_of(' ');
-    if (valueStart == std::string_view::npos || rest[valueStart] != '=') continue;
-    rest.remove_prefix(valueStart + 1);
-    const auto start = rest.find_first_not_of(' ');
-    return start == std::string_view::npos ? std::string() : std::string(rest.substr(start));
+    const std::size_t at = valueAt(line, key);
+    if (!inEntry || at == std::string_view::npos) continue;
+    const auto start = line.find_first_not_of(' ', at);
+    return start == std::string::npos ? std::string() : line.substr(start);
   }
   return {};
 }
 
-// `text` with `line` added as the [Desktop Entry] group's first key, and every earlier
-// setting of the same key dropped.
+// `text` with `key=value` as the [Desktop Entry] group's first line, and any other setting of
+// `key` in that group dropped.
 std::string withEntryLine(const std::string& text, std::string_view key, std::string_view value) {
+  const std::string setting = std::string(key) + "=" + std::string(value) + "\n";
   std::istringstream lines(text);
   std::string result;
   bool inEntry = false;
   bool added = false;
   for (std::string line; std::getline(lines, line);) {
-    const bool header = !line.empty() && line.front() == '[';
-    if (header) inEntry = line.rfind("[Desktop Entry]", 0) == 0;
-    if (inEntry && !header && line.rfind(std::string(key), 0) == 0 &&
-        line.find_first_not_of(' ', key.size()) != std::string::npos &&
-        line[line.find_first_not_of(' ', key.size())] == '=')
-      continue;
+    if (isGroupHeader(line)) inEntry = isEntryHeader(line);
+    if (inEntry && !isGroupHeader(line) && valueAt(line, key) != std::string_view::npos) continue;
     result += line + "\n";
-    if (inEntry && header && !added) {
-      result += std::string(key) + "=" + std::string(value) + "\n";
+    if (inEntry && !added) {
+      result += setting;
       added = true;
     }
   }
-  if (!added) result = "[Desktop Entry]\n" + std::string(key) + "=" + std::string(value) + "\n";
-  return result;
+  return added ? result : "[Desktop Entry]\n" + setting + result;
 }
 
 bool entryRuns(const std::string& text) {
