@@ -388,6 +388,11 @@ def main():
                   f"idle with the {figure['state']}: no wake-up in {figure['seconds']} s")
             check(figure["vmRssKiB"] < 25 * 1024,
                   f"resident memory {figure['vmRssKiB']} KiB, under 25 MB")
+        s.click("Quit")
+        check(s.indicator.wait(10) == 0, "Quit ends the indicator")
+        wait_until("the item's removal from the panel",
+                   lambda: s.watcher_property("RegisteredStatusNotifierItems") == [])
+        check(True, "the panel drops its item")
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
