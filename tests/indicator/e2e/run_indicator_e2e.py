@@ -387,7 +387,7 @@ def main():
             check(figure["wakeups"] == 0 and figure["cpuTicks"] == 0,
                   f"idle with the {figure['state']}: no wake-up in {figure['seconds']} s")
             check(figure["vmRssKiB"] < 25 * 1024,
-                  f"resident memory {figure['vmRssKiB']} KiB, under 25 MB")
+                  f"resident memory {figure['vmRssKiB']} KiB, under 25 MiB")
         s.click("Quit")
         check(s.indicator.wait(10) == 0, "Quit ends the indicator")
         wait_until("the item's removal from the panel",
