@@ -89,17 +89,22 @@ void DaemonWatch::retryLater() {
 }
 
 void DaemonWatch::watchPath() {
-  // The nearest directory on the way to the socket that exists and that we may read.
-  std::string dir = parentOf(socketPath_);
-  while (dir != "/" && ::access(dir.c_str(), R_OK | X_OK) != 0) dir = parentOf(dir);
-  if (pathMonitor_ != nullptr && dir == watchedDir_) return;
-  stopWatchingPath();
-  GFile* file = g_file_new_for_path(dir.c_str());
-  pathMonitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
-  g_object_unref(file);
-  if (pathMonitor_ == nullptr) return;
-  watchedDir_ = dir;
-  g_signal_connect(pathMonitor_, "changed", G_CALLBACK(&DaemonWatch::onPathEvent), this);
+  // A directory that goes between the look and the watch would leave GIO polling for it: look
+  // again after the watch, a few times at most (the service's directory goes only once).
+  for (int tries = 0; tries < 3; ++tries) {
+    // The nearest directory on the way to the socket that exists and that we may read.
+    std::string dir = parentOf(socketPath_);
+    while (dir != "/" && ::access(dir.c_str(), R_OK | X_OK) != 0) dir = parentOf(dir);
+    if (pathMonitor_ != nullptr && dir == watchedDir_) return;
+    stopWatchingPath();
+    GFile* file = g_file_new_for_path(dir.c_str());
+    pathMonitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+    g_object_unref(file);
+    if (pathMonitor_ == nullptr) return;
+    watchedDir_ = dir;
+    g_signal_connect(pathMonitor_, "changed", G_CALLBACK(&DaemonWatch::onPathEvent), this);
+    if (::access(dir.c_str(), R_OK | X_OK) == 0) return;
+  }
 }
 
 void DaemonWatch::stopWatchingPath() {
