@@ -112,6 +112,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
   h.start();
+  h.runUntil(t0 + PadLifecycle::cloneSettleUs + 1);
   const std::optional<std::string> text = formatStatus(h.daemon->handle("status").text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
