@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian source package (3.0 native) and the binary package of touchmuted and
-# touchmutectl into build/deb/, from a copy of the tracked files (dpkg-buildpackage writes
-# beside the source tree, so the copy keeps the checkout's parent clean), then checks them:
-# lintian must report no error in either, no udev rule may open a device to the group that
-# users join, and systemd must accept the unit as it is installed. With --build-only, it
-# installs nothing and checks nothing: the hosted device job brings its own packages.
+# Builds the Debian source package (3.0 native) and the binary packages of touchmuted and
+# touchmutectl, and of the panel indicator, into build/deb/, from a copy of the tracked files
+# (dpkg-buildpackage writes beside the source tree, so the copy keeps the checkout's parent
+# clean), then checks them: lintian must report no error in any, no udev rule may open a device
+# to the group that users join, and systemd must accept the unit as it is installed. With
+# --build-only, it installs nothing and checks nothing: the hosted device job brings its own
+# packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=false
@@ -22,10 +23,11 @@ dsc=$(ls "$out"/touchmute_*.dsc)
 deb=$(ls "$out"/touchmute_*.deb)
 echo "built $dsc and $deb"
 dpkg-deb --contents "$deb"
+dpkg-deb --contents "$out"/touchmute-indicator_*.deb
 $build_only && exit 0
 
 echo "== lintian"
-lintian --fail-on error --info "$dsc" "$deb"
+lintian --fail-on error --info "$dsc" "$deb" "$out"/touchmute-indicator_*.deb
 
 root="$out/root"
 dpkg-deb -x "$deb" "$root"

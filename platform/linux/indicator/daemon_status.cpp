@@ -1,0 +1,33 @@
+#include "platform/linux/indicator/daemon_status.h"
+
+#include <nlohmann/json.hpp>
+
+namespace touchmute::indicator {
+
+std::optional<DaemonStatus> parseDaemonStatus(std::string_view json) {
+  const nlohmann::json status = nlohmann::json::parse(json, nullptr, false);
+  if (!status.is_object()) return std::nullopt;
+  try {
+    DaemonStatus result;
+    result.enabled = status.at("enabled").get<bool>();
+    result.windowMs = status.at("windowMs").get<std::int64_t>();
+    result.blockScroll = status.at("blockScroll").get<bool>();
+    result.blockCursor = status.at("blockCursor").get<bool>();
+    if (const auto pad = status.find("touchpad"); pad != status.end() && pad->is_object()) {
+      result.hasTouchpad = true;
+      result.touchpadGrabbed = pad->value("grabbed", false);
+      result.touchpadName = pad->value("name", std::string());
+      result.touchpadState = pad->value("state", std::string());
+    }
+    if (const auto counters = status.find("counters");
+        counters != status.end() && counters->is_object()) {
+      result.clicksSwallowed = counters->value("pressesSwallowed", std::uint64_t{0});
+      result.contactsHidden = counters->value("contactsHidden", std::uint64_t{0});
+    }
+    return result;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace touchmute::indicator

@@ -1,0 +1,29 @@
+// What the indicator needs from the daemon's status answer, read from its JSON. Kept apart
+// from the menu so that a daemon answering with more (or fewer) fields than expected is
+// handled in one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace touchmute::indicator {
+
+struct DaemonStatus {
+  bool enabled = true;
+  std::int64_t windowMs = 500;
+  bool blockScroll = true;
+  bool blockCursor = true;
+  bool hasTouchpad = false;
+  bool touchpadGrabbed = false;
+  std::string touchpadName;
+  std::string touchpadState;  // the daemon's own words for the pad's state, when it gives them
+  std::uint64_t clicksSwallowed = 0;
+  std::uint64_t contactsHidden = 0;
+};
+
+// Nullopt when the text is not a status object with the four settings.
+std::optional<DaemonStatus> parseDaemonStatus(std::string_view json);
+
+}  // namespace touchmute::indicator
