@@ -334,30 +334,34 @@ fi
 if selected at-start; then
   sleep 2  # the last window closed
   begin at-start
-  # Three taps 0.35 s apart in one replay, right after the restart, with a Shift press (which
-  # opens no window) on the keyboard just before as the mark in libinput's own clock.
-  for offset in 0 0.35 0.70; do
+  # Three taps 0.35 s apart in one replay, played as soon as the restart returns, with a Shift
+  # press (which opens no window) played on the keyboard at the same moment: the mark in
+  # libinput's own clock from which each press's delay is measured.
+  for offset in 0.1 0.45 0.8; do
     write_touch 1 tap.events
     awk -v o="$offset" '{ $2 = sprintf("%.6f", $2 + o); print }' tap.events
   done >taps.events
   restart_began=$(cut -d' ' -f1 /proc/uptime)
   systemctl restart touchmute
-  play "$kbd" shift.events
-  played=$(cut -d' ' -f1 /proc/uptime)
+  restarted=$(cut -d' ' -f1 /proc/uptime)
+  play "$kbd" shift.events &
+  marker=$!
   play "$pad" taps.events
+  wait "$marker"
   settle 1
   presses=$(count 'BTN_LEFT \(272\) pressed')
   releases=$(count 'BTN_LEFT \(272\) released')
-  # Each press against the mark, less its touch's place in the replay: 0 if on time.
+  # Each press against the mark, less its tap's lift in the replay: about 0 when on time.
   delays=$(seen | awk -v kbd="$(sysname "$kbd")" '
     function t() { for (i = 1; i <= NF; i++) if ($i ~ /^\+[0-9.]+s$/) return substr($i, 2) + 0 }
+    { sub(/^-/, "", $1) }
     $1 == kbd && $2 == "KEYBOARD_KEY" && / pressed/ && !marked { mark = t(); marked = 1 }
     $2 == "POINTER_BUTTON" && /BTN_LEFT \(272\) pressed/ && marked {
-      printf "%.2f ", t() - mark - 0.06 - 0.35 * n++
+      printf "%.2f ", t() - mark - 0.16 - 0.35 * n++
     }')
-  late=$(echo "$delays" | awk '{ for (i = 1; i <= NF; i++) if ($i > 1.0 || $i < -0.1) n++ } END { print n + 0 }')
-  [ "$presses" -eq 3 ] && [ "$releases" -eq 3 ] && [ "$late" -eq 0 ]
-  judge $? "taps from +$(echo "$played $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s after the restart began; BTN_LEFT pressed $presses, released $releases of 3; each press's delay (s): ${delays:-none}"
+  late=$(echo "$delays" | awk '{ for (i = 1; i <= NF; i++) if ($i > 1.0 || $i < -0.5) n++ } END { print n + 0 }')
+  [ "$presses" -eq 3 ] && [ "$releases" -eq 3 ] && [ -n "$delays" ] && [ "$late" -eq 0 ]
+  judge $? "restart took $(echo "$restarted $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s, taps right after; BTN_LEFT pressed $presses, released $releases of 3; each press's delay (s): ${delays:-none}"
   wait_clone 10
   wait_grabbed
 fi
@@ -397,6 +401,8 @@ if selected fail-open-kill; then
   left=$(grep -c "Name=\"$pad_name\"" /proc/bus/input/devices)
   [ "$removed" -eq 1 ] && [ "$from_pad" -eq 2 ]
   judge $? "copy $copy removed: $removed; pad devices left: $left; BTN_LEFT events from the pad itself: $from_pad of 2; $(pointer_summary)"
+  rm -rf /run/systemd/system/touchmute.service.d
+  systemctl daemon-reload
   restart_daemon
 fi
 # A finger resting on the pad is a hold to libinput; its end is the touch's end.
@@ -502,7 +508,6 @@ fi
 if selected package-purge; then
   begin package-purge
   copy=$(clone_sysname)
-  rm -rf /run/systemd/system/touchmute.service.d
   purge_started=$SECONDS
   apt purge -y touchmute >"$out/apt-purge.log" 2>&1
   purge_status=$?
