@@ -55,7 +55,7 @@ kernel=$cache/$release
 if [ ! -f "$kernel/vmlinux" ]; then
   rm -rf "$kernel"
   mkdir -p "$kernel/download"
-  (cd "$kernel/download" && apt-get download "$kernel_package")
+  (cd "$kernel/download" && apt-get -o APT::Sandbox::User=root download "$kernel_package")
   dpkg-deb -x "$kernel"/download/*.deb "$kernel/root"
   depmod -b "$kernel/root" "$release"
   # The bzImage's XZ stream holds the ELF vmlinux, which QEMU boots directly (PVH) without

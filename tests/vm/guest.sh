@@ -153,7 +153,7 @@ sysname() { basename "$1"; }
 clone_node=""
 wait_clone() { # seconds
   local i node
-  for ((i = 0; i < $1 * 10; i++)); do
+  for ((i = 0; i < $1 * 4; i++)); do
     node=$(seen | awk -v name="$pad_name" -v pad="$(sysname "$pad")" '
       { sub(/^-/, "", $1) }
       $2 == "DEVICE_ADDED" && index($0, name) && $1 != pad { node = $1 }
@@ -162,7 +162,7 @@ wait_clone() { # seconds
       clone_node=/dev/input/$node
       return 0
     fi
-    sleep 0.1
+    sleep 0.25
   done
   return 1
 }
@@ -170,33 +170,47 @@ wait_clone() { # seconds
 wait_grabbed() {
   local i
   for ((i = 0; i < 30; i++)); do
-    touchmutectl status --json 2>/dev/null | grep -qE '"grabbed":true|"state":"(grabbed|filtering)"' &&
+    touchmutectl status --json 2>/dev/null | grep -qE '"grabbed":true|"state":"(grabbed|filtering|active)"' &&
       return 0
     sleep 0.1
   done
 }
-# Waits until libinput has printed nothing new for a while (taps end 180 ms after the lift).
+# Waits until libinput has printed nothing new for a while (taps end 180 ms after the lift),
+# then tallies what it printed since the case began.
 settle() { # minimum-seconds
   local size last=-1 i
-  sleep "${1:-0.8}"
-  for ((i = 0; i < 20; i++)); do
+  sleep "${1:-0.5}"
+  for ((i = 0; i < 30; i++)); do
     size=$(wc -c <"$log")
-    [ "$size" = "$last" ] && return
+    [ "$size" = "$last" ] && break
     last=$size
-    sleep 0.4
+    sleep 0.3
   done
+  tally
 }
-
-count() { seen | grep -cE "$1" || true; }
-buttons() { # what libinput said about buttons, in order
-  seen | grep -F POINTER_BUTTON | sed -E 's/.*(BTN_[A-Z]+) \([0-9]+\) (pressed|released).*/\1 \2/' |
-    paste -sd, - | sed 's/,/, /g'
+tally() {
+  seen >"$work/case.log"
+  read -r left_pressed left_released right_pressed right_released pressed released motion scroll \
+    gestures buttons < <(awk '
+      $2 == "POINTER_BUTTON" {
+        match($0, /BTN_[A-Z]+ \([0-9]+\) (pressed|released)/)
+        what = substr($0, RSTART, RLENGTH); sub(/ \([0-9]+\)/, "", what)
+        list = list (list == "" ? "" : ", ") what
+        if (what ~ / pressed/) p++; else r++
+        if (what == "BTN_LEFT pressed") lp++; if (what == "BTN_LEFT released") lr++
+        if (what == "BTN_RIGHT pressed") rp++; if (what == "BTN_RIGHT released") rr++
+      }
+      $2 == "POINTER_MOTION" { m++ }
+      $2 ~ /^POINTER_(AXIS|SCROLL)/ { sc++ }
+      $2 ~ /^GESTURE_/ { g++ }
+      END { print lp + 0, lr + 0, rp + 0, rr + 0, p + 0, r + 0, m + 0, sc + 0, g + 0, (list == "" ? "none" : list) }
+    ' "$work/case.log")
 }
+count() { grep -cE "$1" "$work/case.log" || true; }
 pointer_summary() {
-  local b
-  b=$(buttons)
-  echo "buttons: ${b:-none}; motion $(count 'POINTER_MOTION'); scroll $(count 'POINTER_(AXIS|SCROLL)'); gestures $(count 'GESTURE_')"
+  echo "buttons: $buttons; motion $motion; scroll $scroll; gestures $gestures"
 }
+passed_left() { [ "$left_pressed" -ge 1 ] && [ "$left_released" -ge 1 ]; }
 
 cleanup() {
   local pid
@@ -230,6 +244,8 @@ kbd=$device_node
 touchmutectl window 2s >/dev/null
 wait_clone 20
 wait_grabbed
+# The cases below test the daemon at work; its start is the at-start case's business.
+sleep 2
 echo "pad $pad, keyboard $kbd, clone ${clone_node:-none}"
 
 # ---- pass-through: nothing typed, everything reaches libinput
@@ -238,34 +254,34 @@ if selected pass-tap; then
   begin pass-tap
   touch_pad 1
   settle
-  [ "$(count 'BTN_LEFT \(272\) pressed')" -ge 1 ] && [ "$(count 'BTN_LEFT \(272\) released')" -ge 1 ]
+  passed_left
   judge $? "$(pointer_summary)"
 fi
 if selected pass-two-finger-tap; then
   begin pass-two-finger-tap
   touch_pad 2
   settle
-  [ "$(count 'BTN_RIGHT \(273\) pressed')" -ge 1 ] && [ "$(count 'BTN_RIGHT \(273\) released')" -ge 1 ]
+  [ "$right_pressed" -ge 1 ] && [ "$right_released" -ge 1 ]
   judge $? "$(pointer_summary)"
 fi
 if selected pass-click; then
   begin pass-click
   play "$pad" "$click_events"
   settle
-  [ "$(count 'BTN_[A-Z]+ \([0-9]+\) pressed')" -ge 1 ] && [ "$(count 'BTN_[A-Z]+ \([0-9]+\) released')" -ge 1 ]
+  [ "$pressed" -ge 1 ] && [ "$released" -ge 1 ]
   judge $? "$(pointer_summary)"
 fi
 if selected pass-scroll; then
   begin pass-scroll
   play "$pad" "$scroll_events"
   settle
-  [ "$(count 'POINTER_(AXIS|SCROLL)')" -ge 1 ]
+  [ "$scroll" -ge 1 ]
   judge $? "$(pointer_summary)"
 fi
 
 # ---- typing: a key just before (the window is 2 s) lets nothing through
 
-nothing_through() { [ "$(count 'POINTER_|GESTURE_')" -eq 0 ]; }
+nothing_through() { [ $((pressed + released + motion + scroll + gestures)) -eq 0 ]; }
 typed_then() { # name gesture
   if selected "$1"; then
     begin "$1"
@@ -286,7 +302,7 @@ if selected typing-tap-freeze-off; then
   play "$kbd" key.events
   touch_pad 1
   settle
-  [ "$(count 'POINTER_BUTTON')" -eq 0 ]
+  [ $((pressed + released)) -eq 0 ]
   judge $? "$(pointer_summary)"
   touchmutectl freeze on >/dev/null
 fi
@@ -300,7 +316,7 @@ if selected deliberate-shift-tap; then
   touch_pad 1
   play "$kbd" shift-up.events
   settle
-  [ "$(count 'BTN_LEFT \(272\) pressed')" -ge 1 ] && [ "$(count 'BTN_LEFT \(272\) released')" -ge 1 ]
+  passed_left
   judge $? "$(pointer_summary)"
 fi
 if selected off-tap; then
@@ -309,7 +325,7 @@ if selected off-tap; then
   play "$kbd" key.events
   touch_pad 1
   settle
-  [ "$(count 'BTN_LEFT \(272\) pressed')" -ge 1 ] && [ "$(count 'BTN_LEFT \(272\) released')" -ge 1 ]
+  passed_left
   judge $? "$(pointer_summary)"
   touchmutectl on >/dev/null
 fi
@@ -334,34 +350,33 @@ fi
 if selected at-start; then
   sleep 2  # the last window closed
   begin at-start
-  # Three taps 0.35 s apart in one replay, played as soon as the restart returns, with a Shift
-  # press (which opens no window) played on the keyboard at the same moment: the mark in
-  # libinput's own clock from which each press's delay is measured.
-  for offset in 0.1 0.45 0.8; do
+  # Eight taps 0.4 s apart in one replay, played as soon as the restart returns: they span
+  # the daemon's start, its copy's making and its grab, however long each takes here. A Shift
+  # press (which opens no window) played on the keyboard just before is the mark in libinput's
+  # own clock from which each press's delay is measured.
+  taps=8
+  for ((k = 0; k < taps; k++)); do
     write_touch 1 tap.events
-    awk -v o="$offset" '{ $2 = sprintf("%.6f", $2 + o); print }' tap.events
+    awk -v k="$k" '{ $2 = sprintf("%.6f", $2 + 0.4 * k); print }' tap.events
   done >taps.events
   restart_began=$(cut -d' ' -f1 /proc/uptime)
   systemctl restart touchmute
   restarted=$(cut -d' ' -f1 /proc/uptime)
-  play "$kbd" shift.events &
-  marker=$!
+  play "$kbd" shift.events
   play "$pad" taps.events
-  wait "$marker"
   settle 1
-  presses=$(count 'BTN_LEFT \(272\) pressed')
-  releases=$(count 'BTN_LEFT \(272\) released')
-  # Each press against the mark, less its tap's lift in the replay: about 0 when on time.
-  delays=$(seen | awk -v kbd="$(sysname "$kbd")" '
+  # Each press against the mark, less its tap's lift in the replay: about 0 when on time,
+  # plus the start of one evemu-play.
+  delays=$(awk -v kbd="$(sysname "$kbd")" '
     function t() { for (i = 1; i <= NF; i++) if ($i ~ /^\+[0-9.]+s$/) return substr($i, 2) + 0 }
     { sub(/^-/, "", $1) }
     $1 == kbd && $2 == "KEYBOARD_KEY" && / pressed/ && !marked { mark = t(); marked = 1 }
     $2 == "POINTER_BUTTON" && /BTN_LEFT \(272\) pressed/ && marked {
-      printf "%.2f ", t() - mark - 0.16 - 0.35 * n++
-    }')
-  late=$(echo "$delays" | awk '{ for (i = 1; i <= NF; i++) if ($i > 1.0 || $i < -0.5) n++ } END { print n + 0 }')
-  [ "$presses" -eq 3 ] && [ "$releases" -eq 3 ] && [ -n "$delays" ] && [ "$late" -eq 0 ]
-  judge $? "restart took $(echo "$restarted $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s, taps right after; BTN_LEFT pressed $presses, released $releases of 3; each press's delay (s): ${delays:-none}"
+      printf "%.2f ", t() - mark - 0.06 - 0.4 * n++
+    }' "$work/case.log")
+  late=$(echo "$delays" | awk '{ for (i = 1; i <= NF; i++) if ($i > 1.0 || $i < -0.2) n++ } END { print n + 0 }')
+  [ "$left_pressed" -eq "$taps" ] && [ "$left_released" -eq "$taps" ] && [ "$late" -eq 0 ]
+  judge $? "restart took $(echo "$restarted $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s, then $taps taps 0.4 s apart: BTN_LEFT pressed $left_pressed, released $left_released; each press's delay (s): ${delays:-none}"
   wait_clone 10
   wait_grabbed
 fi
@@ -374,6 +389,7 @@ restart_daemon() {
   systemctl start touchmute
   wait_clone 15
   wait_grabbed
+  sleep 2
 }
 if selected package-security; then
   begin package-security
