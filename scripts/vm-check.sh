@@ -158,7 +158,7 @@ if ((failed)); then
   cat "$run/console.log" 2>/dev/null || true
   if [ -f "$results/journal.txt" ]; then
     echo
-    echo "---- the guest's journal (touchmute and the check)"
+    echo "---- the guest's journal of touchmute.service"
     cat "$results/journal.txt"
   fi
 fi

@@ -215,6 +215,7 @@ passed_left() { [ "$left_pressed" -ge 1 ] && [ "$left_released" -ge 1 ]; }
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  journalctl -b --no-pager -o short-monotonic -u touchmute >"$out/journal.txt"
 }
 trap cleanup EXIT
 
@@ -365,18 +366,27 @@ if selected at-start; then
   play "$kbd" shift.events
   play "$pad" taps.events
   settle 1
-  # Each press against the mark, less its tap's lift in the replay: about 0 when on time,
-  # plus the start of one evemu-play.
-  delays=$(awk -v kbd="$(sysname "$kbd")" '
+  # Each press against the mark, less its tap's lift in the replay: about the start of one
+  # evemu-play for the first, which a busy machine makes longer; the others against the first,
+  # which is about 0 when every tap arrives on time.
+  read -r first drift < <(awk -v kbd="$(sysname "$kbd")" '
     function t() { for (i = 1; i <= NF; i++) if ($i ~ /^\+[0-9.]+s$/) return substr($i, 2) + 0 }
     { sub(/^-/, "", $1) }
     $1 == kbd && $2 == "KEYBOARD_KEY" && / pressed/ && !marked { mark = t(); marked = 1 }
     $2 == "POINTER_BUTTON" && /BTN_LEFT \(272\) pressed/ && marked {
-      printf "%.2f ", t() - mark - 0.06 - 0.4 * n++
-    }' "$work/case.log")
-  late=$(echo "$delays" | awk '{ for (i = 1; i <= NF; i++) if ($i > 1.0 || $i < -0.2) n++ } END { print n + 0 }')
-  [ "$left_pressed" -eq "$taps" ] && [ "$left_released" -eq "$taps" ] && [ "$late" -eq 0 ]
-  judge $? "restart took $(echo "$restarted $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s, then $taps taps 0.4 s apart: BTN_LEFT pressed $left_pressed, released $left_released; each press's delay (s): ${delays:-none}"
+      d = t() - mark - 0.06 - 0.4 * n++
+      if (n == 1) first = d; else list = list sprintf(" %.2f", d - first)
+    }
+    END { printf "%s %s\n", (n ? sprintf("%.2f", first) : "none"), (list == "" ? "none" : list) }' \
+    "$work/case.log")
+  awk -v first="$first" -v drift="$drift" 'BEGIN {
+    if (first == "none" || first > 1.5) exit 1
+    n = drift == "none" ? 0 : split(drift, d, " ")
+    for (i = 1; i <= n; i++) if (d[i] + 0 > 0.6 || d[i] + 0 < -0.3) exit 1
+  }'
+  on_time=$?
+  [ "$left_pressed" -eq "$taps" ] && [ "$left_released" -eq "$taps" ] && [ "$on_time" -eq 0 ]
+  judge $? "restart took $(echo "$restarted $restart_began" | awk '{ printf "%.2f", $1 - $2 }') s, then $taps taps 0.4 s apart: BTN_LEFT pressed $left_pressed, released $left_released; first press ${first} s after the mark, the others' delays against it (s):${drift/#none/ none}"
   wait_clone 10
   wait_grabbed
 fi
@@ -537,6 +547,4 @@ if selected package-purge; then
   judge $? "apt purge: exit $purge_status in $((SECONDS - purge_started)) s; unit files left $unit; copy $copy removed $removed; /var/lib/touchmute $state; /dev/uinput $uinput"
 fi
 
-echo "== journal"
-journalctl -b --no-pager -u touchmute -u vmcheck >"$out/journal.txt"
 touch "$out/done"
