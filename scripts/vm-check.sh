@@ -11,6 +11,7 @@
 # usage: scripts/vm-check.sh [CASE...]   (names or prefixes, e.g. `typing at-start`; default all)
 #   VM_CHECK_DEB    the package to install (default: build/deb/touchmute_*.deb)
 #   VM_CHECK_CACHE  the kernel and initramfs kept between runs (default: build/vm-cache)
+#   VM_CHECK_TIMEOUT  seconds QEMU may run at most (default 480; the guest's own limit is 420)
 #
 # The cache and the share must not live under /tmp: the guest's own tmpfs hides the host's.
 set -euo pipefail
