@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package of touchmuted and touchmutectl into build/deb/, from a copy of the
-# tracked files (dpkg-buildpackage writes beside the source tree, so the copy keeps the
-# checkout's parent clean), then checks it: lintian must report no error, and systemd must
-# accept the unit as it is installed. With --build-only, it installs nothing and checks
-# nothing: the hosted device job brings its own packages.
+# Builds the Debian source package (3.0 native) and the binary package of touchmuted and
+# touchmutectl into build/deb/, from a copy of the tracked files (dpkg-buildpackage writes
+# beside the source tree, so the copy keeps the checkout's parent clean), then checks them:
+# lintian must report no error in either, no udev rule may open a device to the group that
+# users join, and systemd must accept the unit as it is installed. With --build-only, it
+# installs nothing and checks nothing: the hosted device job brings its own packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=false
@@ -16,21 +17,56 @@ mkdir -p "$out/src"
 git ls-files -z --cached --others --exclude-standard |
   grep -zv '^tests/\|^bench/\|^fuzz/\|^examples/' |
   xargs -0 cp --parents -t "$out/src"
-(cd "$out/src" && dpkg-buildpackage -b -us -uc)
+(cd "$out/src" && dpkg-buildpackage -us -uc)
+dsc=$(ls "$out"/touchmute_*.dsc)
 deb=$(ls "$out"/touchmute_*.deb)
-echo "built $deb"
+echo "built $dsc and $deb"
 dpkg-deb --contents "$deb"
 $build_only && exit 0
 
 echo "== lintian"
-lintian --fail-on error --info "$deb"
+lintian --fail-on error --info "$dsc" "$deb"
 
-echo "== systemd-analyze verify"
 root="$out/root"
 dpkg-deb -x "$deb" "$root"
+echo "== the group touchmute opens the control socket and no device"
+if grep -rn --include='*.rules' 'GROUP="touchmute"' "$root"; then
+  echo "a udev rule gives a device to the group touchmute, which users join" >&2
+  exit 1
+fi
+
+echo "== removing the package gives /dev/uinput back to root"
+# The postrm run for real, in a mount namespace of its own whose /dev holds a /dev/uinput as the
+# package's rule left it (and whose empty /run has no udev or systemd to call).
+control="$out/control"
+dpkg-deb -e "$deb" "$control"
+if unshare --mount true 2>/dev/null; then
+  # shellcheck disable=SC2016 # $1 is the inner shell's
+  left=$(unshare --mount sh -c 'mount -t tmpfs none /dev && mount -t tmpfs none /run &&
+    mknod -m 0660 /dev/uinput c 10 223 && chgrp 1 /dev/uinput &&
+    sh "$1" remove >/dev/null && stat -c "%U:%G %a" /dev/uinput' sh "$control/postrm")
+  [ "$left" = "root:root 600" ] || { echo "after remove, /dev/uinput is $left" >&2; exit 1; }
+  echo "root:root 600"
+else
+  echo "not checked: this machine allows no mount namespace"
+fi
+
+echo "== systemd-analyze verify"
 unit=$(find "$root" -name touchmute.service)
 # verify looks for ExecStart's program on this machine: point it at the packaged one.
 sed "s|^ExecStart=/usr/sbin/touchmuted|ExecStart=$PWD/$root/usr/sbin/touchmuted|" "$unit" \
   > "$out/touchmute.service"
-SYSTEMD_LOG_LEVEL=info systemd-analyze verify "$out/touchmute.service"
+# It would ask man(1) for the unit's Documentation= pages, which are not installed here: the
+# package must hold them instead.
+SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"
+for page in $(sed -n 's/^Documentation=//p' "$unit" | tr ' ' '\n' | sed -n 's/^man://p'); do
+  name=${page%(*} section=${page#*(}
+  section=${section%)}
+  [ -e "$root/usr/share/man/man$section/$name.$section.gz" ] ||
+    { echo "the unit names $page, which the package lacks" >&2; exit 1; }
+done
 echo "the unit verifies"
+
+echo "== systemd-analyze security"
+# Exposure 2.0 at most (the threshold counts tenths); what is left open, the daemon needs.
+systemd-analyze security --offline=yes --threshold=20 "$out/touchmute.service" | grep -v '✓'

@@ -13,15 +13,8 @@ XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
   --trusted --input-monitoring granted --echo --script examples/demo.tm
 
 # The last act, on real input: a Synaptics clickpad's recorded click (a Linux laptop's, from the
-# recordings beside the checkout) through the Linux touchpad filter, twice.
-recordings=""
-for candidate in ../shared/recordings ../../shared/recordings; do
-  [ -d "$candidate/touchpads" ] && recordings="$candidate" && break
-done
-if [ -z "$recordings" ]; then
-  echo "(The recordings of real devices are not beside this checkout: the last act is skipped.)" >&2
-  exit 0
-fi
+# recordings kept with the project's tests) through the Linux touchpad filter, twice.
+recordings=tests/linux_daemon/recordings
 pad="$recordings/touchpads/SynPS2 Synaptics TouchPad"
 replay() {
   echo "> touchmute-replay --touchpad '$(basename "$pad").button-rpress.events' --touchpad-desc '$(basename "$pad").desc' $*"

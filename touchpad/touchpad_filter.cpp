@@ -26,6 +26,12 @@ DeviceDescription cloneOf(const DeviceDescription& pad) {
 
 }  // namespace
 
+DeviceDescription freshCloneDescription(const DeviceDescription& pad) {
+  DeviceDescription clone = cloneOf(pad);
+  if (clone.has(ev::abs, abs::mtSlot)) clone.axes[abs::mtSlot].value = 0;
+  return clone;
+}
+
 TouchpadFilter::State::State(const DeviceDescription& padDescription,
                              const TouchpadSettings& initial)
     : clone(cloneOf(padDescription)),
@@ -62,6 +68,35 @@ TouchpadFilter::~TouchpadFilter() = default;
 
 void TouchpadFilter::key(int keyboard, const InputEvent& event) {
   state_->key(keyboard, event);
+}
+
+void TouchpadFilter::startLive(const TypingKeys& keys, const DeviceDescription& cloneAsMade,
+                               std::span<const SlotValue> padSlots) {
+  State& s = *state_;
+  s.typing = keys;
+  s.quietKnown = false;
+  if (!s.slotted) return;
+  const std::int32_t selected = cloneAsMade.axes[abs::mtSlot].value;
+  s.cloneSlot = selected >= 0 && selected < s.slotTotal ? selected : 0;
+  for (Slot& slot : s.slots) {
+    // Nothing touches the pad: every slot is known to be empty.
+    slot.idSeen = true;
+    for (int i = 0; i < mtCount; ++i) {
+      const auto code = static_cast<std::uint16_t>(mtFirst + i);
+      if (code == abs::mtTrackingId || !cloneAsMade.has(ev::abs, code)) continue;
+      slot.clone[static_cast<std::size_t>(i)] = 0;
+      slot.cloneKnown |= 1u << i;
+    }
+  }
+  for (const SlotValue& v : padSlots) {
+    if (v.slot < 0 || v.slot >= s.slotTotal || v.code <= abs::mtSlot || v.code >= abs::count ||
+        v.code == abs::mtTrackingId)
+      continue;
+    Slot& slot = s.slots[static_cast<std::size_t>(v.slot)];
+    const int i = mtIndex(v.code);
+    slot.pad[static_cast<std::size_t>(i)] = v.value;
+    slot.padKnown |= 1u << i;
+  }
 }
 
 void TouchpadFilter::frame(std::span<const InputEvent> events, std::vector<InputEvent>& out) {

@@ -17,8 +17,20 @@
 #include "touchpad/filter_counters.h"
 #include "touchpad/input_event.h"
 #include "touchpad/touchpad_settings.h"
+#include "touchpad/typing_keys.h"
 
 namespace touchmute::touchpad {
+
+// One per-slot value the kernel holds for a pad (EVIOCGMTSLOTS).
+struct SlotValue {
+  int slot = 0;
+  std::uint16_t code = 0;
+  std::int32_t value = 0;
+};
+
+// The description a live clone is made from before the filter exists: the pad's, with the
+// palm axis it needs, and slot 0 selected, as the kernel starts every new device.
+DeviceDescription freshCloneDescription(const DeviceDescription& pad);
 
 class TouchpadFilter final {
  public:
@@ -31,6 +43,15 @@ class TouchpadFilter final {
   // modifier state is the union over them). Other event types are ignored. Writes nothing:
   // what a key changes reaches the clone in the pad's next frame.
   void key(int keyboard, const InputEvent& event);
+
+  // For a filter made when a live pad is grabbed: the keyboards as they stand (the modifiers
+  // held and the window open), and the clone as the kernel holds it, a device made fresh from
+  // freshCloneDescription() that nothing wrote to yet, with 0 in every slot and slot 0 selected.
+  // The pad's slots keep the values of its last contacts, which the pad will not send again
+  // while they stay the same; `padSlots` says what they are, so that the clone gets them with
+  // the next contact. Called once, before anything else, while nothing touches the pad.
+  void startLive(const TypingKeys& keys, const DeviceDescription& cloneAsMade,
+                 std::span<const SlotValue> padSlots);
 
   // One input frame of the pad, ending with its SYN_REPORT (whose time is the frame's time).
   void frame(std::span<const InputEvent> events, std::vector<InputEvent>& out);

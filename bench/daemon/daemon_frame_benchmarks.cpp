@@ -76,10 +76,11 @@ void BM_DaemonFrame(benchmark::State& state) {
     state.SkipWithError("the daemon did not start");
     return;
   }
-  while (loop.runOnce(0) > 0) {
-  }
-  if (!daemon.cloneReady()) {
-    state.SkipWithError("the clone is not ready");
+  // The pad is grabbed once udev (here the pipe host) reported the clone and libinput had
+  // time to open it.
+  for (int waited = 0; !daemon.padGrabbed() && waited < 40; ++waited) loop.runOnce(50);
+  if (!daemon.padGrabbed()) {
+    state.SkipWithError("the pad was not grabbed");
     return;
   }
 

@@ -32,7 +32,7 @@ class PipeInputDevice final : public InputDevice {
       }
     }
   }
-  bool grab() override { return true; }
+  bool grab(std::string&) override { return true; }
   void ungrab() override {}
 
  private:

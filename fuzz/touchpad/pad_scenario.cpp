@@ -420,7 +420,11 @@ std::string scenarioText(const PadScenario& s) {
       case Step::Kind::frame:
         text += "frame:";
         for (const InputEvent& e : step.events) {
-          if (e.type != ev::syn) text += " " + eventText(e) + ",";
+          if (e.type == ev::syn) continue;
+          // Appended piece by piece: GCC 12 at -O3 reads `" " + string` as an overlapping copy.
+          text += ' ';
+          text += eventText(e);
+          text += ',';
         }
         text += "\n";
         break;

@@ -2,14 +2,20 @@
 // misbehave, monitors), and touchmutectl as a user runs it, with its exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -112,6 +118,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
   h.start();
+  h.runUntil(t0 + PadLifecycle::cloneSettleUs + 1);
   const std::optional<std::string> text = formatStatus(h.daemon->handle("status").text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
@@ -126,20 +133,83 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   EXPECT_FALSE(formatStatus("{\"enabled\":true}").has_value());
 }
 
+TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
+  const auto status = [](const nlohmann::json& pad, const nlohmann::json& keyboards) {
+    nlohmann::json counters;
+    for (const char* name : {"framesIn", "framesOut", "contactsSeen", "contactsHidden",
+                             "contactsPalmed", "pressesSeen", "pressesSwallowed"})
+      counters[name] = 0;
+    return nlohmann::json{{"enabled", true},        {"windowMs", 500},     {"windowOpen", false},
+                          {"blockScroll", true},    {"blockCursor", true}, {"touchpad", pad},
+                          {"keyboards", keyboards}, {"counters", counters}}
+        .dump();
+  };
+  struct Case {
+    nlohmann::json pad;
+    nlohmann::json keyboards;
+    const char* shown;  // the touchpad and keyboards lines
+  };
+  const std::vector<Case> cases{
+      // A daemon that says only whether it grabbed the pad.
+      {{{"name", "Pad"}, {"devnode", "/dev/input/event5"}, {"grabbed", true}},
+       nlohmann::json::array(),
+       "touchpad: Pad (/dev/input/event5, filtered)\nkeyboards: none\n"},
+      {{{"name", "Pad"}, {"devnode", "/dev/input/event5"}, {"grabbed", false}},
+       nlohmann::json::array(),
+       "touchpad: Pad (/dev/input/event5, waiting for the pad to be free)\nkeyboards: none\n"},
+      // Its own words win.
+      {{{"name", "Pad"},
+        {"devnode", "/dev/input/event5"},
+        {"grabbed", false},
+        {"state", "cannot grab it: Device or resource busy; trying again in 4 s"}},
+       nlohmann::json::array(),
+       "touchpad: Pad (/dev/input/event5, cannot grab it: Device or resource busy; trying again "
+       "in 4 s)\nkeyboards: none\n"},
+      // Names chosen to drive a terminal: escapes, a newline, a bell, DEL and the 8-bit CSI.
+      // Letters beyond ASCII, the no-break space among them, stay.
+      {{{"name", "Evil\x1b]0;owned\x07 pad\n"},
+        {"devnode", "/dev/input/event5"},
+        {"grabbed", true},
+        {"state", "filtered\r"}},
+       {"Clavier fran\xc3\xa7\x61is\xc2\xa0USB", "Key\xc2\x9b\x33\x31mboard\x7f", "Two\nlines"},
+       "touchpad: Evil]0;owned pad (/dev/input/event5, filtered)\nkeyboards:\n"
+       "  Clavier fran\xc3\xa7\x61is\xc2\xa0USB\n  Key31mboard\n  Twolines\n"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> text = formatStatus(status(c.pad, c.keyboards));
+    ASSERT_TRUE(text.has_value()) << c.shown;
+    EXPECT_NE(text->find(std::string("block scroll: on\n") + c.shown + "frames in=0"),
+              std::string::npos)
+        << *text;
+  }
+}
+
 // A daemon on the virtual devices whose control socket is real, served on this thread while
 // clients run on others.
 class LiveControl {
  public:
-  explicit LiveControl(DaemonHarness& h)
-      : h_(h), server_(h.loop, [&h](std::string_view line) { return h.daemon->handle(line); }) {
+  explicit LiveControl(DaemonHarness& h, ControlLimits limits = {})
+      : h_(h),
+        server_(
+            h.loop, clock_, [&h](std::string_view line) { return h.daemon->handle(line); },
+            limits) {
+    clock_.setNow(h.clock.nowUs());
     path_ = h.directory.path() + "/control";
     std::string error;
     listening_ = server_.listen(path_, error);
     h.daemon->setMonitor([this](std::string_view line) { server_.broadcast(line); });
   }
+  // The daemon outlives the server: its lines go back to the harness.
+  ~LiveControl() {
+    h_.daemon->setMonitor([this](std::string_view line) { h_.monitorLines.emplace_back(line); });
+  }
+  LiveControl(const LiveControl&) = delete;
+  LiveControl& operator=(const LiveControl&) = delete;
   bool listening() const { return listening_; }
   const std::string& path() const { return path_; }
   ControlServer& server() { return server_; }
+  // The server's own clock: its deadlines, apart from the daemon's.
+  VirtualClock& clock() { return clock_; }
 
   // Runs `client` on a thread while the loop serves it here, in short waits.
   template <typename Client>
@@ -155,21 +225,41 @@ class LiveControl {
 
  private:
   DaemonHarness& h_;
+  VirtualClock clock_;
   ControlServer server_;
   std::string path_;
   bool listening_ = false;
 };
 
-int connectTo(const std::string& path) {
+bool connectSocket(int fd, const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+int connectTo(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (!connectSocket(fd, path)) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// What the server has sent so far, without waiting; `closed` tells whether it has also hung up.
+std::string receivedNow(int fd, bool* closed = nullptr) {
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (closed != nullptr) *closed = got == 0;
+    return text;
+  }
 }
 
 TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
@@ -199,12 +289,13 @@ TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
   EXPECT_EQ(h.daemon->settings().windowMs, 5000);
 
   // A stale socket from a daemon that died is replaced, not refused.
+  VirtualClock clock;
   {
-    ControlServer again(h.loop, [](std::string_view) { return ControlAnswer{"x", false}; });
+    ControlServer again(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
     std::string error;
     EXPECT_TRUE(again.listen(control.path() + "2", error)) << error;
   }
-  ControlServer third(h.loop, [](std::string_view) { return ControlAnswer{"x", false}; });
+  ControlServer third(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
   std::string error;
   EXPECT_TRUE(third.listen(control.path(), error)) << error;
 }
@@ -250,6 +341,153 @@ TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropp
   ::close(silent);
 }
 
+TEST(ControlSocket, ARequestThatThrowsCostsOnlyItsOwnAnswer) {
+  DaemonHarness h(t0);
+  VirtualClock clock;
+  ControlServer server(h.loop, clock, [](std::string_view line) {
+    if (line == "boom") throw std::runtime_error("it broke");
+    return ControlAnswer{"fine", false};
+  });
+  std::string error;
+  const std::string path = h.directory.path() + "/control";
+  ASSERT_TRUE(server.listen(path, error)) << error;
+  for (const auto& [request, answer] :
+       {std::pair{"boom\n", "{\"error\":\"request failed: it broke\"}\n"},
+        std::pair{"again\n", "fine\n"}}) {
+    const int client = connectTo(path);
+    ASSERT_EQ(::send(client, request, std::strlen(request), 0),
+              static_cast<ssize_t>(std::strlen(request)));
+    h.runReady();
+    bool closed = false;
+    EXPECT_EQ(receivedNow(client, &closed), answer);
+    EXPECT_TRUE(closed);
+    ::close(client);
+  }
+}
+
+TEST(ControlSocket, ClientsBeyondTheCapAreClosedAtOnce) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  std::vector<int> kept;
+  // One at a time: a connect beyond the listener's backlog would wait for an accept.
+  for (int i = 0; i < 16; ++i) {
+    kept.push_back(connectTo(control.path()));
+    h.runReady();
+  }
+  EXPECT_EQ(control.server().clients(), 16u);
+
+  const int extra = connectTo(control.path());
+  h.runReady();
+  bool closed = false;
+  EXPECT_EQ(receivedNow(extra, &closed), "{\"error\":\"too many clients\"}\n");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(control.server().clients(), 16u);
+  ::close(extra);
+
+  // One leaves: the next is served.
+  ::close(kept.back());
+  kept.pop_back();
+  const int next = connectTo(control.path());
+  ASSERT_EQ(::send(next, "status\n", 7, 0), 7);
+  h.runReady();
+  EXPECT_NE(receivedNow(next).find("\"enabled\":true"), std::string::npos);
+  ::close(next);
+  for (const int fd : kept) ::close(fd);
+}
+
+TEST(ControlSocket, AClientWithoutARequestIsClosedInTimeWhileMonitorsStay) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  VirtualClock& clock = control.clock();
+  // Nothing owes a request: no timer, so an idle daemon never wakes for it.
+  EXPECT_FALSE(clock.deadline().has_value());
+  const int monitor = connectTo(control.path());
+  ASSERT_EQ(::send(monitor, "monitor\n", 8, 0), 8);
+  h.runReady();
+  EXPECT_FALSE(clock.deadline().has_value());
+
+  const std::int64_t connected = clock.nowUs();
+  const int silent = connectTo(control.path());
+  const int slow = connectTo(control.path());
+  ASSERT_EQ(::send(slow, "sta", 3, 0), 3);
+  h.runReady();
+  EXPECT_EQ(clock.deadline(), connected + 5'000'000);
+
+  clock.setNow(connected + 4'999'999);
+  h.runReady();
+  EXPECT_EQ(control.server().clients(), 3u);
+  clock.setNow(connected + 5'000'000);
+  h.runReady();
+  for (const int fd : {silent, slow}) {
+    bool closed = false;
+    EXPECT_EQ(receivedNow(fd, &closed), "{\"error\":\"no request in time\"}\n");
+    EXPECT_TRUE(closed);
+    ::close(fd);
+  }
+  EXPECT_EQ(control.server().clients(), 1u);
+  EXPECT_EQ(control.server().monitors(), 1u);
+  EXPECT_FALSE(clock.deadline().has_value()) << "only a monitor is left";
+
+  clock.setNow(connected + 3'600'000'000);
+  h.runReady();
+  EXPECT_EQ(control.server().monitors(), 1u);
+  ::close(monitor);
+}
+
+TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  const int first = connectTo(control.path());
+  h.runReady();
+  ASSERT_EQ(control.server().clients(), 1u);
+
+  // Every descriptor below a lowered limit taken; the next client's socket is made before.
+  const int second = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int spare = ::eventfd(0, 0);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(spare)) >= 0;) taken.push_back(fd);
+  const int exhausted = errno;
+  const auto giveBack = [&] {
+    for (const int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+  };
+  ASSERT_EQ(exhausted, EMFILE);
+
+  ASSERT_TRUE(connectSocket(second, control.path()));
+  EXPECT_EQ(h.loop.runOnce(0), 1);  // the listener: accept4 fails
+  EXPECT_FALSE(control.server().accepting());
+  EXPECT_EQ(h.loop.runOnce(0), 0) << "the listener, still readable, is not watched";
+  // With no client leaving, it tries again a second later, and pauses again.
+  EXPECT_EQ(control.clock().deadline(), control.clock().nowUs() + 1'000'000);
+  control.clock().setNow(control.clock().nowUs() + 1'000'000);
+  h.runReady();
+  EXPECT_FALSE(control.server().accepting());
+  EXPECT_EQ(h.loop.runOnce(0), 0);
+
+  // A client that leaves frees a descriptor: the waiting one is taken and served.
+  ::close(first);
+  h.runReady();
+  EXPECT_TRUE(control.server().accepting());
+  EXPECT_EQ(control.server().clients(), 1u);
+  giveBack();
+  ASSERT_EQ(::send(second, "status\n", 7, 0), 7);
+  h.runReady();
+  EXPECT_NE(receivedNow(second).find("\"enabled\":true"), std::string::npos);
+  ::close(second);
+  ::close(spare);
+}
+
 int runCtl(const std::string& arguments, std::string& output) {
   const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -258,6 +496,44 @@ int runCtl(const std::string& arguments, std::string& output) {
   while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) {
+  DaemonHarness h(t0);
+  h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
+  // usbhid cuts a name at 128 bytes, here inside the euro sign's three.
+  h.host.add(typingKeyboard("/dev/input/event3", "Clavier \xe2\x82", {}), false);
+  h.start();
+  const std::string replaced = "Clavier \xef\xbf\xbd";
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  EXPECT_EQ(status["keyboards"], nlohmann::json::array({replaced}));
+  const nlohmann::json refused = nlohmann::json::parse(h.daemon->handle("set \xff on").text);
+  EXPECT_EQ(refused["error"], "unknown setting \xef\xbf\xbd");
+
+  // The same over the socket, and through touchmutectl.
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  std::vector<std::string> lines;
+  control.serve([&] {
+    std::string error;
+    askDaemon(
+        control.path(), "set \xff on",
+        [&](std::string_view line) {
+          lines.emplace_back(line);
+          return false;
+        },
+        error);
+  });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"error\":\"unknown setting"), std::string::npos) << lines[0];
+  std::string output;
+  int exit = -1;
+  control.serve([&] { exit = runCtl("--socket " + control.path() + " status --json", output); });
+  EXPECT_EQ(exit, 0) << output;
+  EXPECT_NE(output.find("\"keyboards\":[\"" + replaced + "\"]"), std::string::npos) << output;
+  control.serve([&] { exit = runCtl("--socket " + control.path() + " status", output); });
+  EXPECT_EQ(exit, 0) << output;
+  EXPECT_NE(output.find("keyboards:\n  " + replaced + "\n"), std::string::npos) << output;
 }
 
 TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {

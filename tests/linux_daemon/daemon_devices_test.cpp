@@ -2,6 +2,9 @@
 // follows hotplug and stops, all on recordings played in virtual time through its loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/linux/daemon/device_host.h"
 #include "tests/linux_daemon/daemon_harness.h"
 #include "touchpad/input_codes.h"
@@ -13,6 +16,8 @@ using touchpad::InputEvent;
 namespace ev = touchpad::ev;
 
 constexpr std::int64_t t0 = 1'000'000'000;
+// From udev's report of the clone, which the fake host gives at once, to the grab.
+constexpr std::int64_t settled = t0 + PadLifecycle::cloneSettleUs + 1;
 const std::string padNode = "/dev/input/event5";
 
 struct DiscoveryCase {
@@ -32,6 +37,13 @@ TEST(DaemonDiscovery, TakesTheBuiltInPadAndEveryKeyboardButItsOwnClone) {
   const DeviceInfo internal = touchpadInfo("/dev/input/event5", "SynPS/2 Synaptics TouchPad");
   const DeviceInfo external = touchpadInfo("/dev/input/event7", "Apple Magic Trackpad", "external");
   const DeviceInfo unsaid = touchpadInfo("/dev/input/event8", "Some Pad", nullptr);
+  // udev says ID_INPUT_KEY alone of numeric keypads and macro pads.
+  DeviceInfo keypad = keyboardInfo("/dev/input/event11", "USB Numeric Keypad");
+  keypad.properties.erase("ID_INPUT_KEYBOARD");
+  // A mouse with keys of its own is still a mouse: its motion must not wake the daemon.
+  DeviceInfo mouse = keypad;
+  mouse.devnode = "/dev/input/event12";
+  mouse.properties["ID_INPUT_MOUSE"] = "1";
 
   const std::vector<DiscoveryCase> cases{
       {"internal over external",
@@ -48,6 +60,7 @@ TEST(DaemonDiscovery, TakesTheBuiltInPadAndEveryKeyboardButItsOwnClone) {
        1},
       {"--touchpad names one that is not there", {internal}, "Elan Touchpad", "", 0},
       {"a clone is never a pad or a keyboard", {clone}, "", "", 0},
+      {"a keypad types, a mouse does not", {internal, keypad, mouse}, "", internal.devnode, 1},
   };
   for (const DiscoveryCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -58,85 +71,153 @@ TEST(DaemonDiscovery, TakesTheBuiltInPadAndEveryKeyboardButItsOwnClone) {
       h.host.add(spec, false);
     }
     h.start(c.touchpadName);
+    h.runUntil(settled);
     EXPECT_EQ(h.daemon->keyboardCount(), c.expectedKeyboards);
     for (const DeviceInfo& info : c.devices) {
       const bool grabbed = h.host.device(info.devnode).grabbed;
       EXPECT_EQ(grabbed, info.devnode == c.expectedPad) << info.devnode;
     }
-    EXPECT_EQ(h.logged("waiting for"), c.expectedPad.empty());
+    EXPECT_EQ(h.logged("yet; waiting for"), c.expectedPad.empty());
   }
-}
-
-TEST(DaemonGrab, WaitsForAQuietPadAndMakesTheCloneOnlyThen) {
-  DaemonHarness h(t0);
-  // Started 100 ms into the click: the finger is down, so the pad is not grabbed yet.
-  h.host.add(synapticsPad(padNode, "button-rpress", t0 - 100'000), false);
-  h.start();
-  EXPECT_FALSE(h.host.device(padNode).grabbed);
-  EXPECT_EQ(h.host.clonesMade, 0);
-  EXPECT_TRUE(h.logged("grabbed when nothing touches it"));
-
-  // The lift comes at +483 ms; the grab follows the frame that leaves the pad quiet.
-  h.runUntil(t0 + 380'000);
-  EXPECT_FALSE(h.host.device(padNode).grabbed);
-  h.runUntil(t0 + 2'000'000);
-  EXPECT_TRUE(h.host.device(padNode).grabbed);
-  EXPECT_EQ(h.host.clonesMade, 1);
-  // libinput read the whole click from the pad itself: none of it reaches the clone.
-  EXPECT_TRUE(h.host.cloneOutput.empty());
 }
 
 TEST(DaemonGrab, TheCloneKeepsThePadsIdentityAndCarriesTheMarkerAndUdevFuzz) {
-  DaemonHarness h(t0);
-  FakeDeviceSpec pad = synapticsPad(padNode, "leftmove", t0 + 1'000'000);
-  // libinput's rule moved the pad's fuzz into udev and zeroed it on the device.
-  pad.description.axes[touchpad::abs::mtPositionX].fuzz = 0;
-  pad.info.properties["LIBINPUT_FUZZ_35"] = "8";
-  pad.info.properties["LIBINPUT_FUZZ_3f"] = "4";  // an axis the pad does not have
-  h.host.add(pad, false);
-  h.start();
-  ASSERT_TRUE(h.host.cloneDescription.has_value());
-  const touchpad::DeviceDescription& clone = *h.host.cloneDescription;
-  EXPECT_EQ(clone.name, pad.description.name);
-  EXPECT_EQ(clone.bustype, pad.description.bustype);
-  EXPECT_EQ(clone.vendor, pad.description.vendor);
-  EXPECT_EQ(clone.product, pad.description.product);
-  EXPECT_EQ(clone.properties, pad.description.properties);
-  EXPECT_TRUE(clone.has(ev::abs, touchpad::abs::mtToolType));
-  EXPECT_EQ(clone.axes[touchpad::abs::mtPositionX].fuzz, 8);
-  EXPECT_FALSE(clone.has(ev::abs, 0x3f));
-  EXPECT_EQ(h.host.clonePhys, std::string(clonePhysMarker) + "/isa0060/serio1/input0");
-}
-
-TEST(DaemonGrab, WritesNothingToTheCloneBeforeUdevHasTakenIt) {
-  for (const bool udevAnswers : {true, false}) {
-    SCOPED_TRACE(udevAnswers ? "udev reports the clone" : "udev never reports it");
+  for (const bool external : {false, true}) {
+    SCOPED_TRACE(external ? "an external pad chosen by name" : "the built-in pad");
     DaemonHarness h(t0);
-    h.host.udevIgnoresClones = !udevAnswers;
-    const FakeDeviceSpec pad = synapticsPad(padNode, "leftmove", t0 + 1000);
+    FakeDeviceSpec pad = synapticsPad(padNode, "leftmove", t0 + 1'000'000);
+    if (external) pad.info.properties["ID_INPUT_TOUCHPAD_INTEGRATION"] = "external";
+    // libinput's rule moved the pad's fuzz into udev and zeroed it on the device.
+    pad.description.axes[touchpad::abs::mtPositionX].fuzz = 0;
+    pad.info.properties["LIBINPUT_FUZZ_35"] = "8";
+    pad.info.properties["LIBINPUT_FUZZ_3f"] = "4";  // an axis the pad does not have
+    // The pad's last contact was in slot 1; a new device starts at slot 0.
+    pad.description.axes[touchpad::abs::mtSlot].value = 1;
     h.host.add(pad, false);
-    h.start();
-    EXPECT_EQ(h.daemon->cloneReady(), udevAnswers);
-    h.runUntil(t0 + Daemon::cloneSettleUs - 1);
-    if (!udevAnswers) {
-      EXPECT_TRUE(h.host.cloneOutput.empty());
-    }
-    h.runUntil(t0 + 60'000'000);
-    EXPECT_TRUE(h.daemon->cloneReady());
-    EXPECT_EQ(h.logged("udev has not reported the clone"), !udevAnswers);
-    // Held back or not, every frame arrives, in order.
-    EXPECT_EQ(h.host.cloneOutput, pad.events);
+    h.start(external ? pad.info.name : "");
+    ASSERT_TRUE(h.host.cloneDescription.has_value());
+    const touchpad::DeviceDescription& clone = *h.host.cloneDescription;
+    EXPECT_EQ(clone.name, pad.description.name);
+    EXPECT_EQ(clone.bustype, pad.description.bustype);
+    EXPECT_EQ(clone.vendor, pad.description.vendor);
+    EXPECT_EQ(clone.product, pad.description.product);
+    EXPECT_EQ(clone.properties, pad.description.properties);
+    EXPECT_TRUE(clone.has(ev::abs, touchpad::abs::mtToolType));
+    EXPECT_EQ(clone.axes[touchpad::abs::mtPositionX].fuzz, 8);
+    EXPECT_FALSE(clone.has(ev::abs, 0x3f));
+    EXPECT_EQ(clone.axes[touchpad::abs::mtSlot].value, 0);
+    // udev's rule tags the clone with the pad's own integration.
+    EXPECT_EQ(h.host.clonePhys, std::string("touchmute-clone:") +
+                                    (external ? "external" : "internal") +
+                                    "/isa0060/serio1/input0");
   }
 }
 
-TEST(DaemonGrab, AnUnusableUinputLeavesThePadUnfiltered) {
+// libinput reads the pad itself until its clone is there: the clone is made first, and the pad
+// grabbed only once udev reported the clone and libinput had time to open it, at a quiet
+// moment. Nothing is held back to be written late.
+TEST(DaemonGrab, GrabsOnlyOnceUdevReportedTheClone) {
   DaemonHarness h(t0);
-  h.host.refuseUinput = true;
-  h.host.add(synapticsPad(padNode, "leftmove", t0 + 1'000'000), false);
+  // A click begins 100 ms after the start, before the grab, and lifts at +583 ms.
+  const FakeDeviceSpec pad = synapticsPad(padNode, "button-rpress", t0 + 100'000);
+  h.host.add(pad, false);
   h.start();
+  EXPECT_EQ(h.host.clonesMade, 1);
   EXPECT_FALSE(h.host.device(padNode).grabbed);
-  EXPECT_FALSE(h.daemon->padGrabbed());
-  EXPECT_TRUE(h.logged("/dev/uinput: Permission denied"));
+  EXPECT_NE(h.daemon->handle("status").text.find("grabbing it in a moment"), std::string::npos);
+  h.runUntil(settled);
+  EXPECT_FALSE(h.host.device(padNode).grabbed) << "the pad is touched";
+  EXPECT_NE(h.daemon->handle("status").text.find("waiting for nothing to touch it"),
+            std::string::npos);
+  h.runUntil(t0 + 5'000'000);
+  EXPECT_TRUE(h.host.device(padNode).grabbed);
+  EXPECT_NE(h.daemon->handle("status").text.find("\"state\":\"filtered\""), std::string::npos);
+  EXPECT_EQ(h.host.clonesMade, 1);
+  // libinput read the whole click from the pad itself: none of it reaches the clone.
+  EXPECT_TRUE(h.host.cloneOutput.empty());
+  EXPECT_FALSE(h.logged("another touchpad"));
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<void(DaemonHarness&)> fail;
+  std::function<void(DaemonHarness&)> mend;
+  const char* said;
+};
+
+// Another grabber at start, a refused uinput, a udev that never reports the clone: each is
+// tried again with a back-off, the status says why, and the pad is filtered once it passes.
+TEST(DaemonRetry, FailuresAreTriedAgainAndToldAsTheyAre) {
+  const std::vector<FailureCase> cases{
+      {"another program holds the pad",
+       [](DaemonHarness& h) { h.host.device(padNode).grabbedByAnother = true; },
+       [](DaemonHarness& h) { h.host.device(padNode).grabbedByAnother = false; },
+       "cannot grab it: Device or resource busy; trying again in "},
+      {"uinput refuses the clone", [](DaemonHarness& h) { h.host.refuseUinput = true; },
+       [](DaemonHarness& h) { h.host.refuseUinput = false; },
+       "cannot make its copy: /dev/uinput: Permission denied; trying again in "},
+      {"udev never reports the clone", [](DaemonHarness& h) { h.host.udevIgnoresClones = true; },
+       [](DaemonHarness& h) { h.host.udevIgnoresClones = false; },
+       "udev has not reported its copy /dev/input/event10"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness h(t0);
+    h.host.add(synapticsPad(padNode, "leftmove", t0 + 100'000'000), false);
+    c.fail(h);
+    h.start();
+    h.runUntil(t0 + 20'000'000);
+    EXPECT_FALSE(h.host.device(padNode).grabbed);
+    const std::string status = h.daemon->handle("status").text;
+    EXPECT_NE(status.find(c.said), std::string::npos) << status;
+    EXPECT_TRUE(h.logged(c.said));
+    // Doubling from one second: 1, 2, 4, 8 s apart, and never a busy loop.
+    EXPECT_LE(h.logLines.size(), 20u);
+    EXPECT_TRUE(h.clock.deadline().has_value());
+    c.mend(h);
+    h.runUntil(t0 + 60'000'000);
+    EXPECT_TRUE(h.host.device(padNode).grabbed);
+    EXPECT_TRUE(h.daemon->padGrabbed());
+  }
+}
+
+// The kernel starts a new device at slot 0 with 0 in every slot, while the pad's slots keep
+// the values of their last contacts, which the pad does not send again while they stay equal.
+TEST(DaemonGrab, TheCloneGetsTheSlotValuesThePadHeldBeforeTheGrab) {
+  namespace abs = touchpad::abs;
+  DaemonHarness h(t0);
+  FakeDeviceSpec pad = synapticsPad(padNode, "leftmove", t0);
+  const auto frame = [&](std::int64_t t, std::vector<std::pair<std::uint16_t, std::int32_t>> abs,
+                         std::int32_t touch) {
+    for (const auto& [code, value] : abs) pad.events.push_back({t, ev::abs, code, value});
+    pad.events.push_back({t, ev::key, touchpad::btn::touch, touch});
+    pad.events.push_back({t, ev::syn, touchpad::syn::report, 0});
+  };
+  pad.events.clear();
+  // Before the grab: a touch in slot 1 pressing 61, ended.
+  frame(t0 + 10'000,
+        {{abs::mtSlot, 1},
+         {abs::mtTrackingId, 7},
+         {abs::mtPositionX, 3000},
+         {abs::mtPositionY, 3000},
+         {abs::mtPressure, 61}},
+        1);
+  frame(t0 + 50'000, {{abs::mtTrackingId, -1}}, 0);
+  // After it: a new touch in slot 1 pressing as hard, so the pad sends no pressure.
+  frame(t0 + 2'000'000, {{abs::mtTrackingId, 8}, {abs::mtPositionX, 3100}}, 1);
+  h.host.add(pad, false);
+  h.start();
+  h.runUntil(t0 + 3'000'000);
+  ASSERT_TRUE(h.daemon->padGrabbed());
+  const std::vector<InputEvent>& out = h.host.cloneOutput;
+  const auto has = [&](std::uint16_t code, std::int32_t value) {
+    return std::any_of(out.begin(), out.end(),
+                       [&](const InputEvent& e) { return e.code == code && e.value == value; });
+  };
+  EXPECT_TRUE(has(abs::mtSlot, 1)) << "the clone is at slot 0";
+  EXPECT_TRUE(has(abs::mtPressure, 61));
+  EXPECT_TRUE(has(abs::mtPositionY, 3000));
+  EXPECT_TRUE(has(abs::mtTrackingId, 8));
 }
 
 TEST(DaemonHotplug, FollowsThePadAwayMidContactAndBack) {
@@ -144,6 +225,7 @@ TEST(DaemonHotplug, FollowsThePadAwayMidContactAndBack) {
   FakeDeviceSpec pad = synapticsPad(padNode, "button-rpress", t0 + 1'000'000);
   h.host.add(pad, false);
   h.start();
+  h.runUntil(settled);
   ASSERT_TRUE(h.host.device(padNode).grabbed);
   // Suspend takes the pad away with its finger down, between the press and the release.
   h.runUntil(t0 + 1'200'000);
@@ -178,7 +260,7 @@ TEST(DaemonHotplug, KeyboardsComeAndGo) {
 }
 
 TEST(DaemonHotplug, APadTakenWhileTypingKnowsTheWindowAndTheModifiersHeld) {
-  // Shift goes down 20 s before the pad appears, far beyond the keys kept, and stays down;
+  // Shift goes down 20 s before the pad appears and stays down;
   // a letter comes 100 ms before the pad's click.
   for (const bool shiftHeld : {false, true}) {
     SCOPED_TRACE(shiftHeld ? "Shift held" : "no modifier");
@@ -192,7 +274,7 @@ TEST(DaemonHotplug, APadTakenWhileTypingKnowsTheWindowAndTheModifiersHeld) {
     }
     h.host.add(keyboard, false);
     h.start();
-    h.runUntil(t0 + 20'550'000);
+    h.runUntil(t0 + 20'000'000);
     h.host.add(synapticsPad(padNode, "button-rpress", t0 + 20'600'000), true);
     h.runUntil(t0 + 22'000'000);
     ASSERT_TRUE(h.daemon->padGrabbed());

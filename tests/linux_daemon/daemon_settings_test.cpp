@@ -1,5 +1,6 @@
 // The settings file: read at start, replaced atomically on each change, and a bad one kept
-// aside, never overwritten unread, with the defaults used and the journal told.
+// aside, never overwritten unread, with the defaults used at start (the settings in force on a
+// reload) and the journal told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +108,23 @@ TEST(SettingsFile, TheDaemonStartsWithTheStoredSettingsAndSavesEachChange) {
   h.daemon->reloadSettings();
   EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{true, 2000, true, true}));
   EXPECT_TRUE(h.logged("settings changed: on, window 2 s, freeze cursor on, block scroll on"));
+}
+
+TEST(SettingsFile, ABadFileOnReloadLeavesTheSettingsInForce) {
+  DaemonHarness h;
+  ASSERT_TRUE(h.settings.save({false, 3000, false, true}));
+  h.start();
+  const std::string path = h.settings.path();
+  writeText(path, "{\"windowMs\": 3000, \"enabled\": nope}");
+  h.daemon->reloadSettings();
+  const touchpad::TouchpadSettings inForce{false, 3000, false, true};
+  EXPECT_EQ(h.daemon->settings(), inForce);
+  EXPECT_TRUE(h.logged("not JSON"));
+  EXPECT_TRUE(h.logged("the settings in force stay: off, window 3 s"));
+  EXPECT_FALSE(h.logged("settings changed"));
+  // The slip is kept aside, and the file holds again what runs.
+  EXPECT_EQ(readText(path + ".bad"), "{\"windowMs\": 3000, \"enabled\": nope}");
+  EXPECT_EQ(h.settings.load().settings, inForce);
 }
 
 TEST(WindowLength, TakesTheMenusChoicesAsAUserTypesThem) {

@@ -60,8 +60,16 @@ FakeInputDevice::~FakeInputDevice() {
   --d.opened;
 }
 
+// As libevdev describes an open device: with the slot the kernel has selected now.
 touchpad::DeviceDescription FakeInputDevice::description() const {
-  return host_.device(devnode_).spec.description;
+  const FakeDeviceHost::Device& d = host_.device(devnode_);
+  touchpad::DeviceDescription description = d.spec.description;
+  for (const InputEvent& e : d.spec.events) {
+    if (e.timeUs > host_.nowUs()) break;
+    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtSlot)
+      description.axes[touchpad::abs::mtSlot].value = e.value;
+  }
+  return description;
 }
 
 // The kernel's state: every event due by now, read or not.
@@ -70,18 +78,26 @@ DeviceState FakeInputDevice::state() const {
   DeviceState state;
   state.trackingIds.assign(static_cast<std::size_t>(d.spec.description.slotCount()), -1);
   std::map<std::uint16_t, bool> keys;
+  std::map<std::pair<std::size_t, std::uint16_t>, std::int32_t> slotValues;
   std::size_t slot = 0;
   for (const InputEvent& e : d.spec.events) {
     if (e.timeUs > host_.nowUs()) break;
     if (e.type == touchpad::ev::key) keys[e.code] = e.value != 0;
-    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtSlot)
+    if (e.type != touchpad::ev::abs || e.code < touchpad::abs::mtSlot) continue;
+    if (e.code == touchpad::abs::mtSlot) {
       slot = static_cast<std::size_t>(e.value);
-    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtTrackingId &&
-        slot < state.trackingIds.size())
-      state.trackingIds[slot] = e.value;
+    } else if (slot < state.trackingIds.size()) {
+      if (e.code == touchpad::abs::mtTrackingId) {
+        state.trackingIds[slot] = e.value;
+      } else {
+        slotValues[{slot, e.code}] = e.value;
+      }
+    }
   }
   for (const auto& [code, down] : keys)
     if (down) state.keysDown.push_back(code);
+  for (const auto& [where, value] : slotValues)
+    state.slotValues.push_back({static_cast<int>(where.first), where.second, value});
   return state;
 }
 
@@ -89,14 +105,19 @@ ReadStatus FakeInputDevice::read(std::vector<InputEvent>& events) {
   FakeDeviceHost::Device& d = host_.device(devnode_);
   signal_.clear();
   if (!d.present) return ReadStatus::gone;
-  while (d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs <= host_.nowUs())
-    events.push_back(d.spec.events[d.cursor++]);
+  while (d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs <= host_.nowUs()) {
+    const InputEvent& e = d.spec.events[d.cursor++];
+    if (e.timeUs <= d.deliveredUntilUs) events.push_back(e);
+  }
   return ReadStatus::ok;
 }
 
-bool FakeInputDevice::grab() {
+bool FakeInputDevice::grab(std::string& error) {
   FakeDeviceHost::Device& d = host_.device(devnode_);
-  if (!d.present || d.grabbed) return false;
+  if (!d.present || d.grabbed || d.grabbedByAnother) {
+    error = "Device or resource busy";
+    return false;
+  }
   d.grabbed = true;
   ++d.grabs;
   return true;

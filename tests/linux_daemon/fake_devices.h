@@ -3,6 +3,7 @@
 // the virtual now are unread, so the daemon's real epoll loop wakes exactly as on a machine.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -64,7 +65,7 @@ class FakeInputDevice final : public InputDevice {
   touchpad::DeviceDescription description() const override;
   DeviceState state() const override;
   ReadStatus read(std::vector<touchpad::InputEvent>& events) override;
-  bool grab() override;
+  bool grab(std::string& error) override;
   void ungrab() override;
 
   void tick();
@@ -115,6 +116,10 @@ class FakeDeviceHost final : public DeviceHost {
     std::size_t cursor = 0;  // next event to read
     bool present = true;
     bool grabbed = false;
+    bool grabbedByAnother = false;  // its grabs are refused
+    // Events after this reach no reader, as when another program grabs the device; the
+    // kernel's state still follows them.
+    std::int64_t deliveredUntilUs = INT64_MAX;
     int grabs = 0;
     int opened = 0;
   };

@@ -325,6 +325,44 @@ TEST(TouchpadSlotless, MoreFingersThanSlots) {
   }
 }
 
+// A palm that ends while a hidden finger beyond the slots begins leaves the other palm visible at
+// both ends of the frame: the single-touch axes pass. Only a frame with hidden contacts and no
+// visible one at its start or at its end, or one where every visible contact is frozen, drops
+// them.
+struct PalmEndCase {
+  const char* name;
+  TouchpadSettings settings;
+  double frameMs;
+  int shownFingers;  // BTN_TOOL_* on the clone after the frame
+};
+
+TEST(TouchpadSlotless, SingleTouchPassesWhileAPalmStays) {
+  const std::vector<PalmEndCase> cases{
+      {"freeze on, in the window: the third finger is hidden", with(true, true), 150, 1},
+      {"freeze on, first frame after the key", with(true, true), 100.5, 1},
+      {"freeze off, two fingers made palms: the third is hidden", with(false, true), 150, 1},
+      {"freeze on, after the window: the pad's own count passes", with(true, true), 700, 3},
+  };
+  for (const PalmEndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PadSession s(clickpad(), c.settings);
+    s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+        .type(100)
+        .frame(c.frameMs, up(0) +
+                              Events{abs(abs::x, 3000), abs(abs::y, 3010), abs(abs::pressure, 40)} +
+                              fingers(2, 3));
+    EXPECT_TRUE(s.clone().palm(1));
+    EXPECT_EQ(s.clone().toolFingers(), c.shownFingers);
+    for (const auto& [code, value] :
+         {std::pair{abs::x, 3000}, {abs::y, 3010}, {abs::pressure, 40}}) {
+      EXPECT_TRUE(s.lastFrameHas(ev::abs, code, value)) << "code " << code;
+    }
+    s.frame(c.frameMs + 50, up(1) + fingers(3, 1)).frame(c.frameMs + 400, fingers(1, 0)).stop();
+    EXPECT_TRUE(nothingStuck(s.clone()));
+    EXPECT_EQ(checkerProblems(clickpad(), s), "");
+  }
+}
+
 // While the fingers outnumber the slots, a slot that ends and begins again within three frames
 // is the same finger renumbered.
 struct RestartCase {

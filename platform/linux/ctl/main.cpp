@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
       command->socketPath, command->request,
       [&](std::string_view line) {
         if (command->stream || command->json) {
-          std::fwrite(line.data(), 1, line.size(), stdout);
+          // JSON escapes its control characters; a monitor line may name a device.
+          const std::string shown =
+              command->json ? std::string(line) : withoutControlCharacters(line);
+          std::fwrite(shown.data(), 1, shown.size(), stdout);
           std::fputc('\n', stdout);
           std::fflush(stdout);
           return true;

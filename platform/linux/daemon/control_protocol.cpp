@@ -165,15 +165,20 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
     if (pad.is_null()) {
       text += "touchpad: none found\n";
     } else {
-      text += "touchpad: " + pad.at("name").get<std::string>() + " (" +
-              pad.at("devnode").get<std::string>() + ", " +
-              (pad.at("grabbed").get<bool>() ? "filtered" : "waiting for the pad to be free") +
-              ")\n";
+      // The daemon's own words for where the pad is in its life; older daemons only said
+      // whether it was grabbed.
+      const std::string state = pad.contains("state")           ? pad.at("state").get<std::string>()
+                                : pad.at("grabbed").get<bool>() ? "filtered"
+                                                                : "waiting for the pad to be free";
+      text += "touchpad: " + withoutControlCharacters(pad.at("name").get<std::string>()) + " (" +
+              withoutControlCharacters(pad.at("devnode").get<std::string>()) + ", " +
+              withoutControlCharacters(state) + ")\n";
     }
     const nlohmann::json& keyboards = status.at("keyboards");
     text += "keyboards:";
     if (keyboards.empty()) text += " none";
-    for (const auto& keyboard : keyboards) text += "\n  " + keyboard.get<std::string>();
+    for (const auto& keyboard : keyboards)
+      text += "\n  " + withoutControlCharacters(keyboard.get<std::string>());
     text += "\n";
     const nlohmann::json& counters = status.at("counters");
     const auto count = [&](const char* name) {
@@ -187,6 +192,25 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+}
+
+std::string withoutControlCharacters(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) continue;
+    // U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F: the C1 controls, CSI among them.
+    if (byte == 0xc2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) {
+        ++i;
+        continue;
+      }
+    }
+    kept.push_back(text[i]);
+  }
+  return kept;
 }
 
 std::optional<std::string> setAnswerError(std::string_view answerJson) {

@@ -44,7 +44,12 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
                                             std::string& error);
 
 // The status answer as a person reads it; nullopt when the answer is not a status object.
+// Device names and the pad's state lose their control characters.
 std::optional<std::string> formatStatus(std::string_view statusJson);
+
+// `text` without C0 and C1 control characters and DEL: a device's name is whatever its driver
+// or a uinput user chose, and must not drive the terminal it is printed on.
+std::string withoutControlCharacters(std::string_view text);
 
 // The answer to a set request as one line for the user; nullopt on success with nothing to say.
 std::optional<std::string> setAnswerError(std::string_view answerJson);

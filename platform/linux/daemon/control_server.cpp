@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include <sys/socket.h>
@@ -10,19 +11,35 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 namespace touchmute::daemon {
 
 namespace {
 // A request is one short line; anything longer is not a client of ours.
 constexpr std::size_t maxRequestBytes = 256;
+
+std::string errorLine(const std::string& error) {
+  return nlohmann::json{{"error", error}}.dump(-1, ' ', false,
+                                               nlohmann::json::error_handler_t::replace);
+}
+
+// The descriptors, or the kernel memory for a socket, have run out: accepting again at once
+// would fail the same way.
+bool outOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 }  // namespace
 
 ControlServer::~ControlServer() {
-  std::vector<int> fds;
-  for (const auto& [fd, client] : clients_) fds.push_back(fd);
-  for (const int fd : fds) drop(fd);
+  for (const auto& [fd, client] : clients_) {
+    loop_.unwatch(fd);
+    ::close(fd);
+  }
   if (listener_ >= 0) {
     loop_.unwatch(listener_);
+    loop_.unwatch(clock_.timerFd());
+    if (armedAt_) clock_.disarm();
     ::close(listener_);
     ::unlink(path_.c_str());
   }
@@ -52,6 +69,12 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
     ::close(fd);
     return false;
   }
+  if (!loop_.watch(clock_.timerFd(), [this] { onTimer(); })) {
+    error = std::string("the control socket's timer: ") + std::strerror(errno);
+    loop_.unwatch(fd);
+    ::close(fd);
+    return false;
+  }
   listener_ = fd;
   path_ = path;
   return true;
@@ -60,12 +83,22 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
 void ControlServer::accept() {
   for (;;) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    clients_[fd] = Client{};
-    if (!loop_.watch(fd, [this, fd] { readFrom(fd); })) {
-      clients_.erase(fd);
-      ::close(fd);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (outOfResources(errno)) pauseAccepting();
+      return;
     }
+    if (clients_.size() >= limits_.maxClients) {
+      send(fd, errorLine("too many clients") + "\n");
+      ::close(fd);
+      continue;
+    }
+    if (!loop_.watch(fd, [this, fd] { readFrom(fd); })) {
+      ::close(fd);
+      continue;
+    }
+    clients_[fd] = Client{{}, false, clock_.nowUs() + limits_.requestTimeoutUs};
+    rearm();
   }
 }
 
@@ -91,13 +124,25 @@ void ControlServer::readFrom(int fd) {
     }
     return;
   }
-  const ControlAnswer answer = handler_(std::string_view(client.input).substr(0, end));
-  if (!send(fd, answer.text + "\n") || !answer.subscribe) {
+  const ControlAnswer reply = answer(std::string_view(client.input).substr(0, end));
+  if (!send(fd, reply.text + "\n") || !reply.subscribe) {
     drop(fd);
     return;
   }
   client.monitoring = true;
   client.input.clear();
+  rearm();
+}
+
+ControlAnswer ControlServer::answer(std::string_view line) {
+  // Whatever a request makes go wrong costs that request its answer, never the daemon its loop.
+  try {
+    return handler_(line);
+  } catch (const std::exception& e) {
+    return ControlAnswer{errorLine(std::string("request failed: ") + e.what()), false};
+  } catch (...) {
+    return ControlAnswer{errorLine("request failed"), false};
+  }
 }
 
 void ControlServer::broadcast(std::string_view line) {
@@ -130,6 +175,52 @@ void ControlServer::drop(int fd) {
   loop_.unwatch(fd);
   clients_.erase(fd);
   ::close(fd);
+  // The descriptor just freed is one the next client can have.
+  if (paused_) resumeAccepting();
+  rearm();
+}
+
+void ControlServer::onTimer() {
+  clock_.acknowledge();
+  const std::int64_t now = clock_.nowUs();
+  std::vector<int> late;
+  for (const auto& [fd, client] : clients_)
+    if (!client.monitoring && client.deadlineUs <= now) late.push_back(fd);
+  for (const int fd : late) {
+    send(fd, errorLine("no request in time") + "\n");
+    drop(fd);
+  }
+  if (paused_ && resumeAtUs_ <= now) resumeAccepting();
+  rearm();
+}
+
+void ControlServer::pauseAccepting() {
+  loop_.unwatch(listener_);
+  paused_ = true;
+  resumeAtUs_ = clock_.nowUs() + limits_.acceptRetryUs;
+  rearm();
+}
+
+void ControlServer::resumeAccepting() {
+  if (!loop_.watch(listener_, [this] { accept(); })) {
+    resumeAtUs_ = clock_.nowUs() + limits_.acceptRetryUs;
+    return;
+  }
+  paused_ = false;
+}
+
+void ControlServer::rearm() {
+  std::optional<std::int64_t> due;
+  for (const auto& [fd, client] : clients_)
+    if (!client.monitoring) due = std::min(due.value_or(client.deadlineUs), client.deadlineUs);
+  if (paused_) due = std::min(due.value_or(resumeAtUs_), resumeAtUs_);
+  if (due == armedAt_) return;
+  if (due) {
+    clock_.armAt(*due);
+  } else {
+    clock_.disarm();
+  }
+  armedAt_ = due;
 }
 
 }  // namespace touchmute::daemon

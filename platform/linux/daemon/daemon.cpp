@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menu/status_menu.h"
+#include "platform/linux/daemon/command_keys.h"
 #include "platform/linux/daemon/control_protocol.h"
 #include "touchpad/input_codes.h"
 
@@ -15,21 +16,6 @@ namespace touchmute::daemon {
 using touchpad::InputEvent;
 
 namespace {
-
-// udev's LIBINPUT_FUZZ_<code in hex> properties: libinput's rule moves the pad's fuzz there and
-// zeroes it on the device, so the clone takes it from them.
-void applyUdevFuzz(const DeviceInfo& pad, touchpad::DeviceDescription& clone) {
-  constexpr std::string_view prefix = "LIBINPUT_FUZZ_";
-  for (const auto& [key, value] : pad.properties) {
-    if (!key.starts_with(prefix)) continue;
-    char* end = nullptr;
-    const unsigned long code = std::strtoul(key.c_str() + prefix.size(), &end, 16);
-    const long fuzz = std::strtol(value.c_str(), nullptr, 10);
-    if (*end != '\0' || code >= touchpad::abs::count || fuzz < 0) continue;
-    if (clone.has(touchpad::ev::abs, static_cast<std::uint16_t>(code)))
-      clone.axes[code].fuzz = static_cast<std::int32_t>(fuzz);
-  }
-}
 
 std::string seconds(std::int64_t timeUs) {
   char text[32];
@@ -42,6 +28,19 @@ std::string describe(const touchpad::TouchpadSettings& s) {
   return std::string(s.enabled ? "on" : "off") + ", window " + delayTitle(s.windowMs) +
          ", freeze cursor " + (s.blockCursor ? "on" : "off") + ", block scroll " +
          (s.blockScroll ? "on" : "off");
+}
+
+bool isModifier(std::uint16_t code) {
+  namespace key = touchpad::key;
+  return code == key::leftCtrl || code == key::rightCtrl || code == key::leftShift ||
+         code == key::rightShift || code == key::leftAlt || code == key::rightAlt ||
+         code == key::leftMeta || code == key::rightMeta;
+}
+
+// Names from devices may be cut inside a UTF-8 sequence (usbhid cuts at 128 bytes, and any
+// uinput user picks its own): they go out with U+FFFD in place of what is not UTF-8.
+std::string dumped(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -59,9 +58,13 @@ Daemon::~Daemon() {
   stop();
 }
 
+std::int64_t Daemon::now() const {
+  return std::max(lastTimeUs_, clock_.nowUs());
+}
+
 bool Daemon::start() {
   const LoadedSettings loaded = settingsFile_.load();
-  if (!loaded.problem.empty()) log_.error("settings: " + loaded.problem);
+  if (!loaded.problem.empty()) log_.error("settings: " + loaded.problem + "; defaults used");
   settings_ = loaded.settings;
   log_.info("settings: " + describe(settings_));
   if (!loop_.watch(host_.monitorFd(), [this] { onMonitor(); }) ||
@@ -99,25 +102,28 @@ bool Daemon::isPadCandidate(const DeviceInfo& device) const {
   return !device.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
 }
 
+// Keyboards, and devices of keys alone such as numeric keypads and macro pads: typing on any of
+// them is typing. A pointing device with a few keys is none: its motion would wake the daemon.
 bool Daemon::isKeyboard(const DeviceInfo& device) const {
-  return !device.isClone() && device.property("ID_INPUT_KEYBOARD", "1") &&
-         !(pad_ && pad_->info.devnode == device.devnode);
+  if (device.isClone() || (pad_ && pad_->info().devnode == device.devnode)) return false;
+  if (device.property("ID_INPUT_KEYBOARD", "1")) return true;
+  if (!device.property("ID_INPUT_KEY", "1")) return false;
+  for (const char* pointer :
+       {"ID_INPUT_MOUSE", "ID_INPUT_TOUCHPAD", "ID_INPUT_TABLET", "ID_INPUT_TOUCHSCREEN",
+        "ID_INPUT_JOYSTICK", "ID_INPUT_POINTINGSTICK"})
+    if (device.property(pointer, "1")) return false;
+  return true;
 }
 
 void Daemon::consider(const DeviceInfo& device) {
   if (device.devnode.empty()) return;
   if (device.isClone()) {
-    if (pad_ && pad_->clone && !pad_->cloneReady && pad_->clone->devnode() == device.devnode) {
-      log_.debug("udev has taken the clone " + device.devnode);
-      pad_->cloneReady = true;
-      flush();
-      rearm();
-    }
+    if (pad_ && pad_->cloneReported(device, now())) rearm();
     return;
   }
   if (!pad_ && isPadCandidate(device)) {
     takePad(device);
-  } else if (isPadCandidate(device)) {
+  } else if (isPadCandidate(device) && pad_->info().devnode != device.devnode) {
     log_.notice("another touchpad, not taken: " + device.name + " (" + device.devnode +
                 "); choose one with --touchpad NAME");
   }
@@ -130,88 +136,46 @@ void Daemon::consider(const DeviceInfo& device) {
 }
 
 void Daemon::takePad(const DeviceInfo& device) {
-  std::string error;
-  std::unique_ptr<InputDevice> opened = host_.open(device, error);
-  if (!opened) {
-    log_.error("cannot open the touchpad " + device.name + " (" + device.devnode + "): " + error);
-    return;
-  }
-  const int fd = opened->fd();
-  const DeviceState state = opened->state();
-  pad_.emplace(Pad{device, std::move(opened), PadActivity(state), {}, {}, {}, false, 0, {}, false});
-  if (!loop_.watch(fd, [this] { onPadReadable(); })) {
-    log_.error("cannot watch the touchpad " + device.devnode);
-    pad_.reset();
-    return;
-  }
   log_.info("touchpad: " + device.name + " (" + device.devnode + ")");
-  if (pad_->activity.quiet()) {
-    grabPad();
-  } else {
-    log_.info("the touchpad is in use; it will be grabbed when nothing touches it");
-  }
+  padQueue_.clear();
+  pad_ = std::make_unique<PadLifecycle>(host_, loop_, log_, device, [this] { onPadReadable(); });
+  pad_->start(now());
+  rearm();
 }
 
-void Daemon::grabPad() {
-  Pad& pad = *pad_;
-  if (pad.grabRefused) return;
-  if (!pad.device->grab()) {
-    pad.grabRefused = true;
-    log_.error("cannot grab the touchpad " + pad.info.devnode + "; it stays unfiltered");
-    return;
-  }
-  // A touch may have begun between the last read and the grab: then libinput saw its start,
-  // so it must see the rest. Let go and wait for the next quiet moment.
-  if (!PadActivity(pad.device->state()).quiet()) {
-    pad.device->ungrab();
-    log_.debug("the touchpad was touched as it was grabbed; waiting again");
-    return;
-  }
-  pad.filter = std::make_unique<touchpad::TouchpadFilter>(pad.device->description(), settings_);
-  // The filter learns what the keyboards hold and the window already open.
-  for (const KeyboardEvent& key : keys_.replay()) {
-    pad.filter->advanceTo(key.event.timeUs, out_);
-    pad.filter->key(key.keyboard, key.event);
-  }
-  out_.clear();
-  reported_ = pad.filter->counters();
-  touchpad::DeviceDescription description = pad.filter->cloneDescription();
-  applyUdevFuzz(pad.info, description);
-  const std::string phys =
-      std::string(clonePhysMarker) + (pad.info.phys.empty() ? "" : "/" + pad.info.phys);
-  std::string error;
-  pad.clone = host_.createClone(description, phys, error);
-  if (!pad.clone) {
-    log_.error("cannot create the touchpad's clone: " + error + "; the touchpad stays unfiltered");
-    pad.grabRefused = true;  // until the pad comes again, rather than at every lift
-    pad.filter.reset();
-    pad.device->ungrab();
-    return;
-  }
-  pad.cloneReady = false;
-  pad.cloneDeadlineUs = clock_.nowUs() + cloneSettleUs;
-  log_.info("touchpad grabbed; its clone is " + pad.clone->devnode());
-  say("touchpad grabbed: " + pad.info.name);
+void Daemon::grabIfQuiet() {
+  if (!pad_ || filter_ || !padQueue_.empty()) return;
+  if (pad_->grabIfQuiet(now())) startFilter();
+}
+
+// The filter starts from what the keyboards hold and the window already open, and from what the
+// kernel holds in the pad's slots and in the fresh clone's.
+void Daemon::startFilter() {
+  InputDevice& device = *pad_->device();
+  filter_ = std::make_unique<touchpad::TouchpadFilter>(device.description(), settings_);
+  filter_->startLive(typing_, pad_->cloneDescription(), device.state().slotValues);
+  reported_ = filter_->counters();
+  log_.info("touchpad grabbed; its clone is " + pad_->clone()->devnode());
+  say("touchpad grabbed: " + pad_->info().name);
+  if (grabListener_) grabListener_(true);
   rearm();
 }
 
 void Daemon::releasePad(const char* why) {
   if (!pad_) return;
-  Pad& pad = *pad_;
-  if (pad.filter) {
+  if (filter_) {
     out_.clear();
-    pad.filter->advanceTo(std::max(lastTimeUs_, clock_.nowUs()), out_);
-    pad.filter->stop(out_);
+    filter_->advanceTo(now(), out_);
+    filter_->stop(out_);
     flush();
-    earlier_ += pad.filter->counters();
-    pad.clone.reset();
-    pad.filter.reset();
-    pad.device->ungrab();
+    earlier_ += filter_->counters();
+    filter_.reset();
     log_.info(std::string("touchpad let go (") + why + ")");
     say(std::string("touchpad let go: ") + why);
+    if (grabListener_) grabListener_(false);
   }
-  loop_.unwatch(pad.device->fd());
   pad_.reset();
+  padQueue_.clear();
   rearm();
 }
 
@@ -231,22 +195,16 @@ void Daemon::takeKeyboard(const DeviceInfo& device) {
   }
   const int id = nextKeyboardId_++;
   const int fd = opened->fd();
-  // Only the modifiers held count from before: a held letter opened its window long ago.
-  const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  for (const std::uint16_t code : opened->state().keysDown) {
-    if (code >= touchpad::btn::misc) continue;
-    const bool modifier = code == touchpad::key::leftCtrl || code == touchpad::key::rightCtrl ||
-                          code == touchpad::key::leftShift || code == touchpad::key::rightShift ||
-                          code == touchpad::key::leftAlt || code == touchpad::key::rightAlt ||
-                          code == touchpad::key::leftMeta || code == touchpad::key::rightMeta;
-    if (modifier) feedKey(id, InputEvent{now, touchpad::ev::key, code, 1});
-  }
-  keyboards_.push_back(Keyboard{id, device, std::move(opened), {}});
+  const DeviceState state = opened->state();
+  keyboards_.push_back(Keyboard{id, device, std::move(opened), {}, {}});
   if (!loop_.watch(fd, [this, id] { onKeyboardReadable(id); })) {
     keyboards_.pop_back();
     log_.warning("cannot watch the keyboard " + device.devnode);
     return;
   }
+  // Only the modifiers held count from before: a held letter opened its window long ago.
+  for (const std::uint16_t code : state.keysDown)
+    if (isModifier(code)) feedKey(id, InputEvent{now(), touchpad::ev::key, code, 1});
   log_.info("keyboard: " + device.name + " (" + device.devnode + ")");
 }
 
@@ -256,16 +214,11 @@ void Daemon::dropKeyboard(int id, const char* why) {
   if (found == keyboards_.end()) return;
   loop_.unwatch(found->device->fd());
   log_.info("keyboard gone (" + std::string(why) + "): " + found->info.name);
+  const std::vector<std::uint16_t> held = std::move(found->modifiersDown);
   keyboards_.erase(found);
   // What it held is let go, so no modifier stays down for ever.
-  const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  for (const KeyboardEvent& release : keys_.forget(id, now)) {
-    typing_.key(release.keyboard, release.event, settings_.windowMs * 1000);
-    if (pad_ && pad_->filter) {
-      advance(release.event.timeUs);
-      pad_->filter->key(release.keyboard, release.event);
-    }
-  }
+  const std::int64_t time = now();
+  for (const std::uint16_t code : held) feedKey(id, InputEvent{time, touchpad::ev::key, code, 0});
   flush();
 }
 
@@ -278,7 +231,7 @@ void Daemon::onMonitor() {
       consider(device);
       continue;
     }
-    if (pad_ && pad_->info.devnode == device.devnode) {
+    if (pad_ && pad_->info().devnode == device.devnode) {
       releasePad("removed");
       findPad();
     }
@@ -294,8 +247,8 @@ void Daemon::onMonitor() {
 // The handlers only read: what was read is decided once every ready device has been read,
 // so that a key and a frame that woke the loop together are taken in time order.
 void Daemon::onPadReadable() {
-  if (!pad_) return;
-  if (pad_->device->read(pad_->queue) == ReadStatus::gone) {
+  if (!pad_ || pad_->device() == nullptr) return;
+  if (pad_->device()->read(padQueue_) == ReadStatus::gone) {
     releasePad("read failed");
     findPad();
     return;
@@ -321,37 +274,82 @@ void Daemon::afterWake() {
   }
   if (timerFired_) {
     timerFired_ = false;
-    const std::int64_t now = clock_.nowUs();
-    if (pad_ && pad_->clone && !pad_->cloneReady && now >= pad_->cloneDeadlineUs) {
-      log_.warning("udev has not reported the clone " + pad_->clone->devnode() +
-                   "; writing to it all the same");
-      pad_->cloneReady = true;
+    const std::int64_t time = clock_.nowUs();
+    if (pad_ && !filter_) {
+      pad_->reachDeadline(time);
+      grabIfQuiet();
     }
-    if (pad_ && pad_->filter) {
-      advance(now);
+    if (filter_) {
+      advance(time);
       flush();
-      report(now);
+      report(time);
     }
     rearm();
   }
 }
 
 void Daemon::feedKey(int keyboard, InputEvent event) {
-  if (event.type != touchpad::ev::key) return;
+  if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, lastTimeUs_);
-  keys_.record(keyboard, event);
+  const bool press = event.value != 0;
+  if (isModifier(event.code)) {
+    const auto found = std::find_if(keyboards_.begin(), keyboards_.end(),
+                                    [keyboard](const Keyboard& k) { return k.id == keyboard; });
+    if (found != keyboards_.end()) {
+      std::vector<std::uint16_t>& held = found->modifiersDown;
+      std::erase(held, event.code);
+      if (press) held.push_back(event.code);
+    }
+  } else if (press && typing_.modifierHeld()) {
+    // A held modifier keeps this key from opening the window: be sure it is held.
+    confirmModifiers(event.timeUs);
+  }
   typing_.key(keyboard, event, settings_.windowMs * 1000);
-  if (pad_ && pad_->filter) {
+  if (filter_) {
     advance(event.timeUs);
-    pad_->filter->key(keyboard, event);
+    filter_->key(keyboard, event);
   }
   lastTimeUs_ = event.timeUs;
 }
 
+// A keyboard another program grabs sends its readers no more events, not even the releases of
+// what it held then: a Ctrl or Super would stay down and keep every key from typing, a Shift
+// would let every click through. So a modifier that is about to decide something is checked
+// against what the kernel holds, and one it no longer holds is let go now.
+void Daemon::confirmModifiers(std::int64_t timeUs) {
+  std::vector<std::pair<int, std::uint16_t>> letGo;
+  for (const Keyboard& k : keyboards_) {
+    if (k.modifiersDown.empty()) continue;
+    const DeviceState state = k.device->state();
+    for (const std::uint16_t code : k.modifiersDown) {
+      if (std::find(state.keysDown.begin(), state.keysDown.end(), code) != state.keysDown.end())
+        continue;
+      // Its release is read already and waits its turn.
+      const bool releaseQueued = std::any_of(k.queue.begin(), k.queue.end(), [&](const auto& e) {
+        return e.type == touchpad::ev::key && e.code == code && e.value == 0;
+      });
+      if (!releaseQueued) letGo.emplace_back(k.id, code);
+    }
+  }
+  for (const auto& [keyboard, code] : letGo) {
+    log_.info("a modifier was let go unseen, as when another program grabs its keyboard");
+    feedKey(keyboard, InputEvent{timeUs, touchpad::ev::key, code, 0});
+  }
+}
+
+bool Daemon::startsSomething(std::span<const InputEvent> frame) const {
+  return std::any_of(frame.begin(), frame.end(), [](const InputEvent& e) {
+    return (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtTrackingId && e.value >= 0) ||
+           (e.type == touchpad::ev::key && e.value == 1 &&
+            (e.code == touchpad::btn::touch || e.code == touchpad::btn::left ||
+             e.code == touchpad::btn::right || e.code == touchpad::btn::middle));
+  });
+}
+
 void Daemon::advance(std::int64_t timeUs) {
   lastTimeUs_ = std::max(lastTimeUs_, timeUs);
-  pad_->filter->advanceTo(lastTimeUs_, out_);
+  filter_->advanceTo(lastTimeUs_, out_);
   if (!out_.empty()) flush();
 }
 
@@ -362,14 +360,12 @@ void Daemon::process() {
   for (;;) {
     std::optional<std::int64_t> frameTime;
     std::size_t frameEnd = 0;
-    if (pad_) {
-      for (std::size_t i = frameStart; i < pad_->queue.size(); ++i) {
-        const InputEvent& e = pad_->queue[i];
-        if (e.type == touchpad::ev::syn && e.code == touchpad::syn::report) {
-          frameTime = e.timeUs;
-          frameEnd = i + 1;
-          break;
-        }
+    for (std::size_t i = frameStart; i < padQueue_.size(); ++i) {
+      const InputEvent& e = padQueue_[i];
+      if (e.type == touchpad::ev::syn && e.code == touchpad::syn::report) {
+        frameTime = e.timeUs;
+        frameEnd = i + 1;
+        break;
       }
     }
     // The earliest pending key, if it comes no later than the next frame.
@@ -385,54 +381,42 @@ void Daemon::process() {
       continue;
     }
     if (!frameTime) break;
-    const std::span<const InputEvent> frame(pad_->queue.data() + frameStart, frameEnd - frameStart);
-    if (pad_->filter) {
+    const std::span<const InputEvent> frame(padQueue_.data() + frameStart, frameEnd - frameStart);
+    if (filter_) {
       advance(*frameTime);
-      pad_->filter->frame(frame, out_);
-      pad_->activity.apply(frame);
+      if (typing_.modifierHeld() && startsSomething(frame)) confirmModifiers(*frameTime);
+      filter_->frame(frame, out_);
       flush();
       report(*frameTime);
-    } else {
-      pad_->activity.apply(frame);
+    } else if (pad_) {
+      // libinput read this frame from the pad itself; only whether the pad is quiet matters.
+      pad_->follow(frame);
       lastTimeUs_ = std::max(lastTimeUs_, *frameTime);
     }
     frameStart = frameEnd;
   }
-  if (pad_ && frameStart > 0)
-    pad_->queue.erase(pad_->queue.begin(),
-                      pad_->queue.begin() + static_cast<std::ptrdiff_t>(frameStart));
-  // Only once all that was read is done with: frames read before the grab reached libinput
-  // too, and the pad's state is only known at the end of what was read.
-  if (pad_ && !pad_->filter && pad_->queue.empty() && pad_->activity.quiet()) grabPad();
+  if (frameStart > 0)
+    padQueue_.erase(padQueue_.begin(), padQueue_.begin() + static_cast<std::ptrdiff_t>(frameStart));
+  // Only once all that was read is done with: the pad's state is only known at the end of what
+  // was read.
+  grabIfQuiet();
   rearm();
 }
 
 void Daemon::flush() {
-  if (out_.empty() || !pad_ || !pad_->clone) {
-    out_.clear();
-    return;
-  }
-  Pad& pad = *pad_;
-  if (!pad.cloneReady) {
-    pad.unwritten.insert(pad.unwritten.end(), out_.begin(), out_.end());
-    out_.clear();
-    return;
-  }
-  if (!pad.unwritten.empty()) {
-    if (!pad.clone->write(pad.unwritten)) log_.warning("the clone refused frames");
-    pad.unwritten.clear();
-  }
-  if (!pad.clone->write(out_)) log_.warning("the clone refused frames");
+  if (out_.empty()) return;
+  if (filter_ && pad_ && pad_->clone() != nullptr && !pad_->clone()->write(out_))
+    log_.warning("the clone refused frames");
   out_.clear();
 }
 
 void Daemon::rearm() {
   if (!started_) return;
   std::optional<std::int64_t> due;
-  if (pad_ && pad_->filter) {
-    due = pad_->filter->nextDeadlineUs();
-    if (pad_->clone && !pad_->cloneReady)
-      due = std::min(due.value_or(INT64_MAX), pad_->cloneDeadlineUs);
+  if (filter_) due = filter_->nextDeadlineUs();
+  if (pad_) {
+    if (const std::optional<std::int64_t> padDue = pad_->deadline())
+      due = std::min(due.value_or(INT64_MAX), *padDue);
   }
   // A microsecond late, so that the pad's own frame at the due moment, if one comes, is
   // decided before the filter writes a frame of its own.
@@ -454,15 +438,15 @@ void Daemon::onTimer() {
 }
 
 void Daemon::report(std::int64_t timeUs) {
-  if (!pad_ || !pad_->filter) return;
-  const touchpad::FilterCounters& now = pad_->filter->counters();
+  if (!filter_) return;
+  const touchpad::FilterCounters& counts = filter_->counters();
   const auto tell = [&](std::uint64_t before, std::uint64_t after, const char* what) {
     for (std::uint64_t n = before; n < after; ++n) say(seconds(timeUs) + " " + what);
   };
-  tell(reported_.pressesSwallowed, now.pressesSwallowed, "click swallowed");
-  tell(reported_.contactsHidden, now.contactsHidden, "contact hidden");
-  tell(reported_.contactsPalmed, now.contactsPalmed, "contact palmed");
-  reported_ = now;
+  tell(reported_.pressesSwallowed, counts.pressesSwallowed, "click swallowed");
+  tell(reported_.contactsHidden, counts.contactsHidden, "contact hidden");
+  tell(reported_.contactsPalmed, counts.contactsPalmed, "contact palmed");
+  reported_ = counts;
 }
 
 void Daemon::say(std::string_view line) {
@@ -475,10 +459,10 @@ void Daemon::setSettings(const touchpad::TouchpadSettings& settings) {
   settings_ = settings;
   if (!settingsFile_.save(settings_))
     log_.error("settings: cannot write " + settingsFile_.path() + "; the change holds until exit");
-  const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  if (pad_ && pad_->filter) {
-    advance(now);
-    pad_->filter->changeSettings(now, settings_);
+  const std::int64_t time = now();
+  if (filter_) {
+    advance(time);
+    filter_->changeSettings(time, settings_);
     flush();
   }
   log_.notice("settings changed: " + describe(settings_));
@@ -488,13 +472,20 @@ void Daemon::setSettings(const touchpad::TouchpadSettings& settings) {
 
 void Daemon::reloadSettings() {
   const LoadedSettings loaded = settingsFile_.load();
-  if (!loaded.problem.empty()) log_.error("settings: " + loaded.problem);
-  setSettings(loaded.settings);
+  if (loaded.problem.empty()) {
+    setSettings(loaded.settings);
+    return;
+  }
+  // A slip in an edited file must not throw away what the user chose: the file that could be
+  // moved aside is written again with the settings in force.
+  log_.error("settings: " + loaded.problem +
+             "; the settings in force stay: " + describe(settings_));
+  settingsFile_.save(settings_);
 }
 
 touchpad::FilterCounters Daemon::counters() const {
   touchpad::FilterCounters c = earlier_;
-  if (pad_ && pad_->filter) c += pad_->filter->counters();
+  if (filter_) c += filter_->counters();
   return c;
 }
 
@@ -504,13 +495,14 @@ std::string Daemon::statusJson() const {
   json["windowMs"] = settings_.windowMs;
   json["blockScroll"] = settings_.blockScroll;
   json["blockCursor"] = settings_.blockCursor;
-  const std::int64_t now = std::max(lastTimeUs_, clock_.nowUs());
-  json["windowOpen"] = settings_.enabled && typing_.windowOpen(now);
+  json["windowOpen"] = settings_.enabled && typing_.windowOpen(now());
   if (pad_) {
-    json["touchpad"] = {{"name", pad_->info.name},
-                        {"devnode", pad_->info.devnode},
-                        {"grabbed", pad_->filter != nullptr},
-                        {"clone", pad_->clone ? pad_->clone->devnode() : std::string()}};
+    json["touchpad"] = {
+        {"name", pad_->info().name},
+        {"devnode", pad_->info().devnode},
+        {"grabbed", filter_ != nullptr},
+        {"clone", pad_->clone() != nullptr ? pad_->clone()->devnode() : std::string()},
+        {"state", pad_->stageText(now())}};
   } else {
     json["touchpad"] = nullptr;
   }
@@ -524,12 +516,12 @@ std::string Daemon::statusJson() const {
                       {"contactsPalmed", c.contactsPalmed},
                       {"pressesSeen", c.pressesSeen},
                       {"pressesSwallowed", c.pressesSwallowed}};
-  return json.dump();
+  return dumped(json);
 }
 
 ControlAnswer Daemon::handle(std::string_view line) {
   const auto failure = [](const std::string& error) {
-    return ControlAnswer{nlohmann::json{{"error", error}}.dump(), false};
+    return ControlAnswer{dumped(nlohmann::ordered_json{{"error", error}}), false};
   };
   std::string error;
   const std::optional<ControlRequest> request = parseControlRequest(line, error);
@@ -538,13 +530,13 @@ ControlAnswer Daemon::handle(std::string_view line) {
     case ControlRequest::Kind::status:
       return ControlAnswer{statusJson(), false};
     case ControlRequest::Kind::monitor:
-      return ControlAnswer{"monitoring " + std::string(pad_ ? pad_->info.name : "(no touchpad)"),
+      return ControlAnswer{"monitoring " + std::string(pad_ ? pad_->info().name : "(no touchpad)"),
                            true};
     case ControlRequest::Kind::set: {
       touchpad::TouchpadSettings changed = settings_;
       if (!applySetting(*request, changed, error)) return failure(error);
       setSettings(changed);
-      return ControlAnswer{nlohmann::json{{"ok", true}}.dump(), false};
+      return ControlAnswer{dumped(nlohmann::ordered_json{{"ok", true}}), false};
     }
   }
   return failure("unknown request");

@@ -1,7 +1,8 @@
-// touchmuted's one object: it takes the built-in touchpad and every keyboard that udev names,
-// grabs the pad when it is quiet, runs its frames and the keyboards' keys through the filter in
-// time order, writes the result to the pad's clone, follows hotplug, and answers the control
-// socket. It runs on one loop and reaches devices and time only through its interfaces.
+// touchmuted's pipeline: it takes the built-in touchpad and every keyboard that udev names,
+// runs the pad's frames and the keyboards' keys through the filter in time order once the pad is
+// grabbed, writes the result to the pad's clone, follows hotplug, and answers the control
+// socket. The pad's own life (clone, grab, retries) is PadLifecycle's. It runs on one loop and
+// reaches devices and time only through its interfaces.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,8 @@
 #include "platform/linux/daemon/control_server.h"
 #include "platform/linux/daemon/device_host.h"
 #include "platform/linux/daemon/event_loop.h"
-#include "platform/linux/daemon/key_history.h"
 #include "platform/linux/daemon/log.h"
-#include "platform/linux/daemon/pad_activity.h"
+#include "platform/linux/daemon/pad_lifecycle.h"
 #include "platform/linux/daemon/settings_file.h"
 #include "touchpad/filter_counters.h"
 #include "touchpad/touchpad_filter.h"
@@ -27,9 +27,6 @@ namespace touchmute::daemon {
 
 class Daemon final {
  public:
-  // How long a new clone may wait for udev before frames are written to it all the same.
-  static constexpr std::int64_t cloneSettleUs = 2'000'000;
-
   Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& settings, const Log& log,
          std::string touchpadName);
   ~Daemon();
@@ -42,18 +39,21 @@ class Daemon final {
   // The fail-open stop: the filter's last frames, the clone destroyed, the pad let go.
   void stop();
 
-  // Reads the settings file again (SIGHUP), as a change made through the socket would.
+  // Reads the settings file again (SIGHUP), as a change made through the socket would; a file
+  // that cannot be read leaves the settings in force.
   void reloadSettings();
 
   // One control request; see control_protocol.h.
   ControlAnswer handle(std::string_view line);
   // Where the monitor's lines go (the control server's broadcast).
   void setMonitor(std::function<void(std::string_view)> monitor) { monitor_ = std::move(monitor); }
+  // Told each time the pad is grabbed (true) or let go (false).
+  void setGrabListener(std::function<void(bool)> listener) { grabListener_ = std::move(listener); }
 
   const touchpad::TouchpadSettings& settings() const { return settings_; }
   touchpad::FilterCounters counters() const;
-  bool padGrabbed() const { return pad_ && pad_->filter != nullptr; }
-  bool cloneReady() const { return pad_ && pad_->clone && pad_->cloneReady; }
+  bool padGrabbed() const { return filter_ != nullptr; }
+  const PadLifecycle* pad() const { return pad_.get(); }
   std::size_t keyboardCount() const { return keyboards_.size(); }
 
  private:
@@ -62,25 +62,14 @@ class Daemon final {
     DeviceInfo info;
     std::unique_ptr<InputDevice> device;
     std::vector<touchpad::InputEvent> queue;
-  };
-  struct Pad {
-    DeviceInfo info;
-    std::unique_ptr<InputDevice> device;
-    PadActivity activity;
-    std::vector<touchpad::InputEvent> queue;
-    std::unique_ptr<touchpad::TouchpadFilter> filter;
-    std::unique_ptr<CloneDevice> clone;
-    bool cloneReady = false;
-    std::int64_t cloneDeadlineUs = 0;
-    std::vector<touchpad::InputEvent> unwritten;  // frames made before udev took the clone
-    bool grabRefused = false;  // by the kernel: tried once per appearance of the pad
+    std::vector<std::uint16_t> modifiersDown;  // as its events said
   };
 
   void consider(const DeviceInfo& device);
   bool isPadCandidate(const DeviceInfo& device) const;
   bool isKeyboard(const DeviceInfo& device) const;
   void takePad(const DeviceInfo& device);
-  void grabPad();
+  void startFilter();
   void releasePad(const char* why);
   void takeKeyboard(const DeviceInfo& device);
   void dropKeyboard(int id, const char* why);
@@ -92,7 +81,10 @@ class Daemon final {
   void onTimer();
   void afterWake();
   void process();
+  void grabIfQuiet();
   void feedKey(int keyboard, touchpad::InputEvent event);
+  void confirmModifiers(std::int64_t timeUs);
+  bool startsSomething(std::span<const touchpad::InputEvent> frame) const;
   void advance(std::int64_t timeUs);
   void flush();
   void rearm();
@@ -100,6 +92,7 @@ class Daemon final {
   void setSettings(const touchpad::TouchpadSettings& settings);
   std::string statusJson() const;
   void say(std::string_view line);
+  std::int64_t now() const;
 
   EventLoop& loop_;
   DeviceHost& host_;
@@ -109,17 +102,20 @@ class Daemon final {
   std::string touchpadName_;
   touchpad::TouchpadSettings settings_;
   std::function<void(std::string_view)> monitor_;
+  std::function<void(bool)> grabListener_;
 
-  std::optional<Pad> pad_;
+  std::unique_ptr<PadLifecycle> pad_;
+  std::vector<touchpad::InputEvent> padQueue_;
+  std::unique_ptr<touchpad::TouchpadFilter> filter_;  // while the pad is grabbed
   std::vector<Keyboard> keyboards_;
   int nextKeyboardId_ = 1;
-  KeyHistory keys_;
-  touchpad::TypingKeys typing_;  // for the status: whether the window is open now
+  // All that is kept of the keys: the modifiers held and the typing window, which a filter
+  // made at a later grab starts from. No key itself is kept.
+  touchpad::TypingKeys typing_;
   std::int64_t lastTimeUs_ = INT64_MIN;
   touchpad::FilterCounters earlier_;   // of the filters of pads since let go
   touchpad::FilterCounters reported_;  // of the current filter, as the monitor last told them
   std::vector<touchpad::InputEvent> out_;
-  std::vector<touchpad::InputEvent> frame_;
   std::vector<DeviceChange> changes_;
   bool started_ = false;
   bool readSomething_ = false;  // since the last wake-up's end

@@ -12,11 +12,12 @@
 
 #include "touchpad/device_description.h"
 #include "touchpad/input_event.h"
+#include "touchpad/touchpad_filter.h"
 
 namespace touchmute::daemon {
 
-// The phys string every clone carries, so that the daemon never takes its own clone for a
-// keyboard or a touchpad, and the packaged udev rule can tag it.
+// The phys string every clone starts with, so that the daemon never takes its own clone for a
+// keyboard or a touchpad, and knows udev's report of it.
 inline constexpr const char* clonePhysMarker = "touchmute-clone";
 
 // One event node as udev describes it.
@@ -34,6 +35,11 @@ struct DeviceInfo {
   }
 };
 
+// The clone's phys: the marker, the pad's integration for the packaged udev rule to give the
+// clone (libinput pairs an internal pad with the lid switch, an external one never), then the
+// pad's own phys. "touchmute-clone:internal/isa0060/serio1/input0".
+std::string clonePhysFor(const DeviceInfo& pad);
+
 struct DeviceChange {
   enum class Action : std::uint8_t { add, remove };
   Action action = Action::add;
@@ -44,6 +50,8 @@ struct DeviceChange {
 struct DeviceState {
   std::vector<std::uint16_t> keysDown;    // EV_KEY codes, buttons and BTN_TOUCH included
   std::vector<std::int32_t> trackingIds;  // one per slot; -1 for an empty slot
+  // Every other per-slot value of every slot, for a pad.
+  std::vector<touchpad::SlotValue> slotValues;
 };
 
 enum class ReadStatus : std::uint8_t { ok, gone };
@@ -60,7 +68,8 @@ class InputDevice {
   // resync follows as ordinary events ending with SYN_REPORT; the SYN_DROPPED itself is not
   // passed on.
   virtual ReadStatus read(std::vector<touchpad::InputEvent>& events) = 0;
-  virtual bool grab() = 0;
+  // False with `error` (the kernel's reason) when another program holds the device.
+  virtual bool grab(std::string& error) = 0;
   virtual void ungrab() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/daemon/evdev_device_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -76,12 +78,21 @@ class EvdevInputDevice final : public InputDevice {
           state.keysDown.push_back(static_cast<std::uint16_t>(code));
     }
     const int slots = libevdev_get_num_slots(device_);
-    if (slots > 0) {
-      std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
-      request[0] = ABS_MT_TRACKING_ID;
-      const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
-      if (::ioctl(fd_, EVIOCGMTSLOTS(bytes), request.data()) >= 0)
+    if (slots <= 0) return state;
+    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
+    const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
+    for (unsigned code = ABS_MT_SLOT + 1; code < touchpad::abs::count; ++code) {
+      if (!libevdev_has_event_code(device_, EV_ABS, code)) continue;
+      std::fill(request.begin(), request.end(), -1);
+      request[0] = static_cast<std::int32_t>(code);
+      if (::ioctl(fd_, EVIOCGMTSLOTS(bytes), request.data()) < 0) continue;
+      if (code == ABS_MT_TRACKING_ID) {
         state.trackingIds.assign(request.begin() + 1, request.end());
+        continue;
+      }
+      for (int slot = 0; slot < slots; ++slot)
+        state.slotValues.push_back(touchpad::SlotValue{
+            slot, static_cast<std::uint16_t>(code), request[static_cast<std::size_t>(slot) + 1]});
     }
     return state;
   }
@@ -112,7 +123,11 @@ class EvdevInputDevice final : public InputDevice {
     }
   }
 
-  bool grab() override { return libevdev_grab(device_, LIBEVDEV_GRAB) == 0; }
+  bool grab(std::string& error) override {
+    const int rc = libevdev_grab(device_, LIBEVDEV_GRAB);
+    if (rc != 0) error = std::strerror(-rc);
+    return rc == 0;
+  }
   void ungrab() override { libevdev_grab(device_, LIBEVDEV_UNGRAB); }
 
  private:
@@ -122,13 +137,15 @@ class EvdevInputDevice final : public InputDevice {
 
 class UinputClone final : public CloneDevice {
  public:
-  UinputClone(libevdev* description, libevdev_uinput* uinput)
-      : description_(description), uinput_(uinput) {
+  // Owns `fd`, the /dev/uinput descriptor that `uinput` writes through.
+  UinputClone(int fd, libevdev* description, libevdev_uinput* uinput)
+      : fd_(fd), description_(description), uinput_(uinput) {
     if (const char* node = libevdev_uinput_get_devnode(uinput_)) devnode_ = node;
   }
   ~UinputClone() override {
     libevdev_uinput_destroy(uinput_);
     libevdev_free(description_);
+    ::close(fd_);
   }
   UinputClone(const UinputClone&) = delete;
   UinputClone& operator=(const UinputClone&) = delete;
@@ -152,6 +169,7 @@ class UinputClone final : public CloneDevice {
   }
 
  private:
+  int fd_;
   libevdev* description_;
   libevdev_uinput* uinput_;
   std::string devnode_;
@@ -317,14 +335,29 @@ std::unique_ptr<CloneDevice> EvdevDeviceHost::createClone(const DeviceDescriptio
     libevdev_free(copy);
     return nullptr;
   }
-  libevdev_uinput* uinput = nullptr;
-  const int rc = libevdev_uinput_create_from_device(copy, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
-  if (rc < 0) {
-    error = std::string("/dev/uinput: ") + std::strerror(-rc);
+  const int fd = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("/dev/uinput: ") + std::strerror(errno);
     libevdev_free(copy);
     return nullptr;
   }
-  return std::make_unique<UinputClone>(copy, uinput);
+  // libevdev never passes the phys on to uinput, and the phys is how udev's report of the
+  // clone is known, by the daemon and by the packaged rule.
+  if (::ioctl(fd, UI_SET_PHYS, phys.c_str()) != 0) {
+    error = std::string("UI_SET_PHYS: ") + std::strerror(errno);
+    ::close(fd);
+    libevdev_free(copy);
+    return nullptr;
+  }
+  libevdev_uinput* uinput = nullptr;
+  const int rc = libevdev_uinput_create_from_device(copy, fd, &uinput);
+  if (rc < 0) {
+    error = std::string("/dev/uinput: ") + std::strerror(-rc);
+    ::close(fd);
+    libevdev_free(copy);
+    return nullptr;
+  }
+  return std::make_unique<UinputClone>(fd, copy, uinput);
 }
 
 }  // namespace touchmute::daemon

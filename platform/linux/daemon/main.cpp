@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/linux/daemon/event_loop.h"
 #include "platform/linux/daemon/log.h"
 #include "platform/linux/daemon/monotonic_clock.h"
+#include "platform/linux/daemon/service_watchdog.h"
 #include "platform/linux/daemon/settings_file.h"
 
 namespace {
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // It reads every keyboard: no core dump, and no other process of its user, may see its memory.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   const Log log = Log::standardError(debug);
   log.info("starting");
 
@@ -70,9 +74,10 @@ int main(int argc, char** argv) {
 
   EventLoop loop;
   MonotonicClock clock;
+  MonotonicClock controlClock;  // the control socket's deadlines have a timer of their own
   EvdevDeviceHost host;
   std::string error;
-  if (!loop.valid() || signalFd < 0 || clock.timerFd() < 0) {
+  if (!loop.valid() || signalFd < 0 || clock.timerFd() < 0 || controlClock.timerFd() < 0) {
     log.error(std::string("cannot set up the loop: ") + std::strerror(errno));
     return 1;
   }
@@ -82,12 +87,15 @@ int main(int argc, char** argv) {
   }
   SettingsFile settings(settingsPath);
   Daemon daemon(loop, host, clock, settings, log, touchpadName);
-  ControlServer control(loop, [&daemon](std::string_view line) { return daemon.handle(line); });
+  ControlServer control(loop, controlClock,
+                        [&daemon](std::string_view line) { return daemon.handle(line); });
   if (!control.listen(socketPath, error)) {
     log.error("control socket: " + error);
     return 1;
   }
   daemon.setMonitor([&control](std::string_view line) { control.broadcast(line); });
+  ServiceWatchdog watchdog(loop);
+  daemon.setGrabListener([&watchdog](bool grabbed) { watchdog.setFeeding(grabbed); });
 
   bool running = true;
   loop.watch(signalFd, [&] {
@@ -103,12 +111,14 @@ int main(int argc, char** argv) {
     }
   });
   if (!daemon.start()) return 1;
+  watchdog.ready();
   while (running) {
     if (loop.runOnce(-1) < 0) {
       log.error(std::string("epoll: ") + std::strerror(errno));
       break;
     }
   }
+  watchdog.stopping();
   daemon.stop();
   ::close(signalFd);
   log.info("stopped");

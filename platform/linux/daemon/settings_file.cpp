@@ -121,7 +121,7 @@ LoadedSettings SettingsFile::load() {
   LoadedSettings loaded;
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    if (errno != ENOENT) loaded.problem = path_ + ": " + std::strerror(errno) + "; defaults used";
+    if (errno != ENOENT) loaded.problem = path_ + ": " + std::strerror(errno);
     return loaded;
   }
   std::ostringstream text;
@@ -133,10 +133,10 @@ LoadedSettings SettingsFile::load() {
   }
   const std::optional<std::string> aside = freeAsideName(path_);
   if (aside && std::rename(path_.c_str(), aside->c_str()) == 0) {
-    loaded.problem = path_ + ": " + error + "; defaults used, the file kept as " + *aside;
+    loaded.problem = path_ + ": " + error + "; the file kept as " + *aside;
   } else {
     badFileInPlace_ = true;
-    loaded.problem = path_ + ": " + error + "; defaults used, and it could not be moved aside (" +
+    loaded.problem = path_ + ": " + error + "; it could not be moved aside (" +
                      (aside ? std::strerror(errno) : "too many bad copies already") +
                      "), so it is left as it is and no change will be saved";
   }

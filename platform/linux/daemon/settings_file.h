@@ -31,7 +31,7 @@ std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view tex
 struct LoadedSettings {
   touchpad::TouchpadSettings settings;
   // Empty when the file was read or absent; otherwise what was wrong and where the bad file
-  // now lies.
+  // now lies. `settings` are then the defaults, for the caller to use or not.
   std::string problem;
 };
 

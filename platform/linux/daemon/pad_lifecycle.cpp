@@ -1,0 +1,185 @@
+#include "platform/linux/daemon/pad_lifecycle.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace touchmute::daemon {
+
+namespace {
+
+// udev's LIBINPUT_FUZZ_<code in hex> properties: libinput's rule moves the pad's fuzz there and
+// zeroes it on the device, so the clone takes it from them.
+void applyUdevFuzz(const DeviceInfo& pad, touchpad::DeviceDescription& clone) {
+  constexpr std::string_view prefix = "LIBINPUT_FUZZ_";
+  for (const auto& [key, value] : pad.properties) {
+    if (!key.starts_with(prefix)) continue;
+    char* end = nullptr;
+    const unsigned long code = std::strtoul(key.c_str() + prefix.size(), &end, 16);
+    const long fuzz = std::strtol(value.c_str(), nullptr, 10);
+    if (*end != '\0' || code >= touchpad::abs::count || fuzz < 0) continue;
+    if (clone.has(touchpad::ev::abs, static_cast<std::uint16_t>(code)))
+      clone.axes[code].fuzz = static_cast<std::int32_t>(fuzz);
+  }
+}
+
+std::string wholeSeconds(std::int64_t us) {
+  return std::to_string((std::max<std::int64_t>(us, 0) + 999'999) / 1'000'000);
+}
+
+}  // namespace
+
+std::string clonePhysFor(const DeviceInfo& pad) {
+  const bool external = pad.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
+  return std::string(clonePhysMarker) + (external ? ":external/" : ":internal/") + pad.phys;
+}
+
+PadLifecycle::PadLifecycle(DeviceHost& host, EventLoop& loop, const Log& log, DeviceInfo pad,
+                           std::function<void()> readable)
+    : host_(host), loop_(loop), log_(log), info_(std::move(pad)), readable_(std::move(readable)) {}
+
+PadLifecycle::~PadLifecycle() {
+  close();
+}
+
+void PadLifecycle::start(std::int64_t nowUs) {
+  std::string error;
+  if (!open(error)) {
+    fail("cannot open it: " + error, nowUs);
+    return;
+  }
+  if (!makeClone(error)) {
+    fail("cannot make its copy: " + error, nowUs);
+    return;
+  }
+  stage_ = Stage::awaitingClone;
+  dueUs_ = nowUs + cloneReportTimeoutUs;
+  log_.debug("the touchpad's copy is " + clone_->devnode() + "; waiting for udev to report it");
+}
+
+bool PadLifecycle::open(std::string& error) {
+  device_ = host_.open(info_, error);
+  if (!device_) return false;
+  activity_ = PadActivity(device_->state());
+  if (!loop_.watch(device_->fd(), readable_)) {
+    error = "the loop cannot watch it";
+    device_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool PadLifecycle::makeClone(std::string& error) {
+  cloneDescription_ = touchpad::freshCloneDescription(device_->description());
+  applyUdevFuzz(info_, cloneDescription_);
+  clone_ = host_.createClone(cloneDescription_, clonePhysFor(info_), error);
+  return clone_ != nullptr;
+}
+
+void PadLifecycle::close() {
+  if (device_) {
+    loop_.unwatch(device_->fd());
+    if (stage_ == Stage::grabbed) device_->ungrab();
+  }
+  clone_.reset();
+  device_.reset();
+}
+
+bool PadLifecycle::cloneReported(const DeviceInfo& device, std::int64_t nowUs) {
+  if (!clone_ || !device.isClone() || device.devnode != clone_->devnode()) return false;
+  if (stage_ == Stage::awaitingClone) {
+    log_.debug("udev has reported the touchpad's copy " + device.devnode);
+    stage_ = Stage::settling;
+    dueUs_ = nowUs + cloneSettleUs;
+  }
+  return true;
+}
+
+bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
+  if (stage_ != Stage::awaitingQuiet || !activity_.quiet()) return false;
+  std::string error;
+  if (!device_->grab(error)) {
+    // Another program holds the pad: keep the clone and try the grab again later.
+    stage_ = Stage::retrying;
+    failure_ = "cannot grab it: " + error;
+    dueUs_ = nowUs + nextRetryDelayUs_;
+    nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
+    log_.warning("touchpad " + info_.name + " (" + info_.devnode + "): " + failure_ +
+                 "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s");
+    return false;
+  }
+  // A touch may have begun between the last read and the grab: then libinput saw its start,
+  // so it must see the rest. Let go and wait for the next quiet moment.
+  if (!PadActivity(device_->state()).quiet()) {
+    device_->ungrab();
+    log_.debug("the touchpad was touched as it was grabbed; waiting again");
+    return false;
+  }
+  stage_ = Stage::grabbed;
+  failure_.clear();
+  nextRetryDelayUs_ = firstRetryUs;
+  return true;
+}
+
+void PadLifecycle::fail(const std::string& reason, std::int64_t nowUs) {
+  close();
+  stage_ = Stage::retrying;
+  failure_ = reason;
+  dueUs_ = nowUs + nextRetryDelayUs_;
+  nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
+  log_.warning("touchpad " + info_.name + " (" + info_.devnode + "): " + reason +
+               "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s");
+}
+
+std::optional<std::int64_t> PadLifecycle::deadline() const {
+  switch (stage_) {
+    case Stage::awaitingClone:
+    case Stage::settling:
+    case Stage::retrying:
+      return dueUs_;
+    case Stage::awaitingQuiet:
+    case Stage::grabbed:
+      break;
+  }
+  return std::nullopt;
+}
+
+void PadLifecycle::reachDeadline(std::int64_t nowUs) {
+  if (nowUs < dueUs_) return;
+  switch (stage_) {
+    case Stage::awaitingClone:
+      fail("udev has not reported its copy " + clone_->devnode(), nowUs);
+      break;
+    case Stage::settling:
+      stage_ = Stage::awaitingQuiet;
+      break;
+    case Stage::retrying:
+      // A refused grab kept the pad and its clone open: only the grab is tried again.
+      if (device_ && clone_) {
+        stage_ = Stage::awaitingQuiet;
+      } else {
+        start(nowUs);
+      }
+      break;
+    case Stage::awaitingQuiet:
+    case Stage::grabbed:
+      break;
+  }
+}
+
+std::string PadLifecycle::stageText(std::int64_t nowUs) const {
+  switch (stage_) {
+    case Stage::awaitingClone:
+      return "waiting for udev to report its copy";
+    case Stage::settling:
+      return "its copy is new; grabbing it in a moment";
+    case Stage::awaitingQuiet:
+      return "waiting for nothing to touch it";
+    case Stage::grabbed:
+      return "filtered";
+    case Stage::retrying:
+      break;
+  }
+  return failure_ + "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s";
+}
+
+}  // namespace touchmute::daemon

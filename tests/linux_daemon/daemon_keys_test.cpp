@@ -1,0 +1,135 @@
+// The keys the daemon hands the filter: a modifier that another program's grab hid the release
+// of is checked against the kernel before it decides a click or a key, and keys that work the
+// machine are no typing.
+#include <gtest/gtest.h>
+
+#include "tests/linux_daemon/daemon_harness.h"
+#include "touchpad/input_codes.h"
+
+namespace touchmute::daemon::testing {
+namespace {
+
+namespace ev = touchpad::ev;
+namespace key = touchpad::key;
+
+constexpr std::int64_t t0 = 1'000'000'000;
+
+struct HeldCase {
+  const char* what;
+  std::uint16_t modifier;
+  bool releaseSeen;         // the release reached the daemon
+  bool releaseAtAll;        // the key was let go on the keyboard
+  std::uint64_t swallowed;  // of the pad's click after a letter typed on another keyboard
+};
+
+TEST(DaemonKeys, AModifierIsCheckedWithTheKernelBeforeItDecides) {
+  const std::vector<HeldCase> cases{
+      {"Shift pressed and let go", key::leftShift, true, true, 1},
+      {"Shift held on: the click is deliberate", key::leftShift, true, false, 0},
+      {"Shift let go behind another program's grab", key::leftShift, false, true, 1},
+      {"Ctrl let go behind another program's grab", key::leftCtrl, false, true, 1},
+      {"Super let go behind another program's grab", key::leftMeta, false, true, 1},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness h(t0);
+    // The click's press comes at +100 ms of the recording, at t0 + 3.1 s.
+    h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 3'000'000), false);
+    FakeDeviceSpec laptop = typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {});
+    laptop.events = {{t0 + 1'000'000, ev::key, c.modifier, 1},
+                     {t0 + 1'000'000, ev::syn, touchpad::syn::report, 0}};
+    if (c.releaseAtAll) {
+      laptop.events.push_back({t0 + 1'500'000, ev::key, c.modifier, 0});
+      laptop.events.push_back({t0 + 1'500'000, ev::syn, touchpad::syn::report, 0});
+    }
+    h.host.add(laptop, false);
+    // A remapper's keyboard types a letter just before the click.
+    h.host.add(typingKeyboard("/dev/input/event9", "keyd virtual keyboard", {t0 + 3'000'000}),
+               false);
+    h.start();
+    if (!c.releaseSeen) h.host.device("/dev/input/event3").deliveredUntilUs = t0 + 1'200'000;
+    h.runUntil(t0 + 5'000'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    EXPECT_EQ(h.daemon->counters().pressesSeen, 1u);
+    EXPECT_EQ(h.daemon->counters().pressesSwallowed, c.swallowed);
+    EXPECT_EQ(h.logged("let go unseen"), !c.releaseSeen);
+  }
+}
+
+// Keys that type open the window; keys that work the machine (media, volume, brightness, power,
+// radios, launchers, an application's commands) open none, at either edge of each block the
+// kernel numbers them in.
+struct KeyCodeCase {
+  const char* name;
+  std::uint16_t code;
+  bool opens;
+};
+
+TEST(DaemonKeys, KeysThatTypeAndKeysThatWorkTheMachine) {
+  const std::vector<KeyCodeCase> cases{
+      {"KEY_ESC", 1, true},
+      {"KEY_F1", 59, true},
+      {"KEY_KP7", 71, true},
+      {"KEY_KPENTER", 96, true},
+      {"KEY_SYSRQ", 99, true},
+      {"KEY_DELETE", 111, true},
+      {"KEY_MACRO", 112, true},
+      {"KEY_MUTE", 113, false},
+      {"KEY_VOLUMEDOWN", 114, false},
+      {"KEY_VOLUMEUP", 115, false},
+      {"KEY_POWER", 116, false},
+      {"KEY_KPEQUAL", 117, true},
+      {"KEY_PAUSE", 119, true},
+      {"KEY_SCALE", 120, false},
+      {"KEY_KPCOMMA", 121, true},
+      {"KEY_YEN", 124, true},
+      {"KEY_COMPOSE", 127, true},
+      {"KEY_STOP", 128, false},
+      {"KEY_COPY", 133, false},
+      {"KEY_CALC", 140, false},
+      {"KEY_SLEEP", 142, false},
+      {"KEY_WAKEUP", 143, false},
+      {"KEY_SCREENLOCK", 152, false},
+      {"KEY_PLAYPAUSE", 164, false},
+      {"KEY_SCROLLDOWN", 178, false},
+      {"KEY_KPLEFTPAREN", 179, true},
+      {"KEY_KPRIGHTPAREN", 180, true},
+      {"KEY_NEW", 181, false},
+      {"KEY_REDO", 182, false},
+      {"KEY_F13", 183, true},
+      {"KEY_F24", 194, true},
+      {"KEY_PLAYCD", 200, false},
+      {"KEY_BRIGHTNESSDOWN", 224, false},
+      {"KEY_BRIGHTNESSUP", 225, false},
+      {"KEY_SWITCHVIDEOMODE", 227, false},
+      {"KEY_KBDILLUMUP", 230, false},
+      {"KEY_BLUETOOTH", 237, false},
+      {"KEY_WLAN", 238, false},
+      {"KEY_UNKNOWN", 240, false},
+      {"KEY_DISPLAY_OFF", 245, false},
+      {"KEY_RFKILL", 247, false},
+      {"KEY_MICMUTE", 248, false},
+      {"the last code below BTN_MISC", 255, false},
+      {"KEY_OK, beyond the buttons", 0x160, false},
+      {"KEY_FN", 0x1d0, false},
+      {"KEY_BRIGHTNESS_MIN", 0x250, false},
+  };
+  for (const KeyCodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::int32_t value : {1, 2}) {
+      DaemonHarness h(t0);
+      // The click's press comes at t0 + 3.1 s; the key, pressed or repeating, 100 ms before.
+      h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 3'000'000), false);
+      FakeDeviceSpec keyboard = typingKeyboard("/dev/input/event3", "keyboard", {}, c.code);
+      keyboard.events = {{t0 + 3'000'000, ev::key, c.code, value},
+                         {t0 + 3'000'000, ev::syn, touchpad::syn::report, 0}};
+      h.host.add(keyboard, false);
+      h.start();
+      h.runUntil(t0 + 5'000'000);
+      EXPECT_EQ(h.daemon->counters().pressesSwallowed, c.opens ? 1u : 0u) << "value " << value;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace touchmute::daemon::testing
