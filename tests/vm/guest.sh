@@ -518,11 +518,17 @@ if selected cost; then
   settle 0.5
   kill -INT "$strace_pid"
   wait "$strace_pid"
-  calls=$(awk '$NF == "total" { print $4 }' "$work/strace.txt")
-  each=$(awk '$1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" { printf "%s %s, ", $NF, $4 }' "$work/strace.txt")
-  per_frame=$(awk -v c="${calls:-0}" -v f="$frames" 'BEGIN { printf "%.2f", c / f }')
+  # A call made at least once every ten frames is the frames' cost; rarer ones (the watchdog's
+  # ping, a timer) are time's, and are shown apart.
+  read -r calls per_frame each other < <(awk -v f="$frames" '
+    $1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" {
+      if ($4 * 10 >= f) { c += $4; e = e (e == "" ? "" : ",") $NF "=" $4 }
+      else o = o (o == "" ? "" : ",") $NF "=" $4
+    }
+    END { printf "%d %.2f %s %s\n", c, c / f, (e == "" ? "none" : e), (o == "" ? "none" : o) }' \
+    "$work/strace.txt")
   awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 4.0) }'
-  judge $? "$per_frame system calls per frame ($calls over $frames frames: ${each%, })"
+  judge $? "$per_frame system calls per frame ($calls over $frames frames: $each; besides, now and then: $other)"
 fi
 if selected package-journal-no-keys; then
   begin package-journal-no-keys
