@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The Linux daemon and its package on a real kernel. Boots Debian's own kernel under QEMU (TCG:
+# no KVM, no /dev/uinput needed on this machine) with systemd as PID 1 over this machine's root,
+# read-only over 9p with a tmpfs on top. In the guest the package is installed as users install
+# it, a virtual clickpad and keyboard are made with evemu from the recordings, and every case
+# (tests/vm/guest.sh) is judged by what `libinput debug-events --udev seat0 --enable-tap` prints.
+# One line per case, `ok` or `FAIL` with what was seen, then `N passed, N failed`; for a failed
+# case, libinput's output and the daemon's journal around it, and the guest's console. Exits
+# non-zero on any failure. Run as root, after scripts/build-deb.sh.
+#
+# usage: scripts/vm-check.sh [CASE...]   (names or prefixes, e.g. `typing at-start`; default all)
+#   VM_CHECK_DEB    the package to install (default: build/deb/touchmute_*.deb)
+#   VM_CHECK_CACHE  the kernel and initramfs kept between runs (default: build/vm-cache)
+#   VM_CHECK_TIMEOUT  seconds QEMU may run at most (default 480; the guest's own limit is 420)
+#
+# The cache and the share must not live under /tmp: the guest's own tmpfs hides the host's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root_dir=$PWD
+started=$SECONDS
+phase() { echo "== $* ($((SECONDS - started)) s)"; }
+
+cache=$(realpath -m "${VM_CHECK_CACHE:-build/vm-cache}")
+run=$(realpath -m build/vm-check)
+case "$cache/ $run/" in
+  /tmp/*) echo "vm-check: keep the cache and build/ out of /tmp (the guest hides it)" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "vm-check: run as root (apt, QEMU's 9p share of /)" >&2; exit 2; }
+
+phase "packages"
+packages=(qemu-system-x86 busybox-static evemu-tools libinput-tools udev kmod cpio strace xz-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${missing[@]}"
+fi
+
+debs=(build/deb/touchmute_*.deb)
+deb=${VM_CHECK_DEB:-${debs[0]}}
+[ -f "$deb" ] || { echo "vm-check: no package; run scripts/build-deb.sh first" >&2; exit 2; }
+
+phase "kernel"
+kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+  awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+if [ -z "$kernel_package" ]; then
+  apt-get update
+  kernel_package=$(apt-cache depends linux-image-amd64 |
+    awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+fi
+release=${kernel_package#linux-image-}
+kernel=$cache/$release
+if [ ! -f "$kernel/vmlinux" ]; then
+  rm -rf "$kernel"
+  mkdir -p "$kernel/download"
+  (cd "$kernel/download" && apt-get -o APT::Sandbox::User=root download "$kernel_package")
+  dpkg-deb -x "$kernel"/download/*.deb "$kernel/root"
+  depmod -b "$kernel/root" "$release"
+  # The bzImage's XZ stream holds the ELF vmlinux, which QEMU boots directly (PVH) without
+  # decompressing it under emulation. Some offsets of the magic are false: try each.
+  bzimage=$kernel/root/boot/vmlinuz-$release
+  is_elf() { [ "$(head -c 4 "$1" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; }
+  LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$bzimage" | cut -d: -f1 | while read -r offset; do
+    tail -c +"$((offset + 1))" "$bzimage" | xz -dc >"$kernel/vmlinux.part" 2>/dev/null || true
+    is_elf "$kernel/vmlinux.part" && break
+  done || true
+  is_elf "$kernel/vmlinux.part" ||
+    { echo "vm-check: no ELF kernel inside $bzimage" >&2; exit 1; }
+  mv "$kernel/vmlinux.part" "$kernel/vmlinux"
+  rm -rf "$kernel/download" "$kernel/root/boot" "$kernel/root/usr"
+fi
+modules=$kernel/root/lib/modules/$release
+
+# The initramfs: busybox, the modules for 9p, the overlay and input, and tests/vm/init.sh.
+# Named by what goes into it, so a changed init script makes a new one.
+stamp=$(cat tests/vm/init.sh /bin/busybox | sha256sum | head -c 12)
+initramfs=$kernel/initramfs-$stamp.cpio.gz
+if [ ! -f "$initramfs" ]; then
+  phase "initramfs"
+  tree=$kernel/initramfs
+  rm -rf "$tree" "$kernel"/initramfs-*.cpio.gz
+  mkdir -p "$tree"/{bin,modules,proc,sys,dev}
+  cp /bin/busybox "$tree/bin/busybox"
+  for applet in sh mount insmod mkdir rm tr cat echo sleep uname switch_root; do
+    ln -s busybox "$tree/bin/$applet"
+  done
+  for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do
+    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" | awk '$1 == "insmod" { print $2 }'
+  done | awk '!seen[$0]++' | while read -r path; do
+    name=$(basename "$path")
+    case "$name" in
+      *.ko.xz) xz -dc "$path" >"$tree/modules/${name%.xz}"; name=${name%.xz} ;;
+      *) cp "$path" "$tree/modules/$name" ;;
+    esac
+    echo "$name" >>"$tree/modules.list"
+  done
+  cp tests/vm/init.sh "$tree/init"
+  chmod 0755 "$tree/init"
+  (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$initramfs.part"
+  mv "$initramfs.part" "$initramfs"
+fi
+
+phase "guest"
+# The share carries the package, the cases and the recordings in, and the results out.
+share=$run/share
+rm -rf "$run"
+mkdir -p "$share/recordings" "$share/results"
+cp "$deb" "$share/"
+cp tests/vm/guest.sh "$share/guest.sh"
+cp tests/linux_daemon/recordings/touchpads/* tests/linux_daemon/recordings/keyboards/* \
+  "$share/recordings/"
+printf '%s\n' "$@" >"$share/cases"
+# What a desktop machine starts and the check needs none of, least of all logind's seat
+# watching and the wait for entropy (virtio-rng feeds the kernel instead).
+masks=""
+for unit in getty.target packagekit.service systemd-networkd-wait-online.service \
+  systemd-logind.service dbus.service dbus.socket systemd-user-sessions.service \
+  systemd-binfmt.service proc-sys-fs-binfmt_misc.automount systemd-update-utmp.service \
+  systemd-update-utmp-runlevel.service systemd-journal-flush.service systemd-random-seed.service \
+  cron.service apt-daily.timer apt-daily-upgrade.timer man-db.timer e2scrub_all.timer; do
+  masks+=" systemd.mask=$unit"
+done
+qemu_status=0
+timeout --kill-after=10 "${VM_CHECK_TIMEOUT:-480}" qemu-system-x86_64 \
+  -accel tcg,tb-size=64 -smp 1 -m 640 -nodefaults -vga none -display none -no-reboot \
+  -device virtio-rng-pci \
+  -kernel "$kernel/vmlinux" -initrd "$initramfs" \
+  -append "console=ttyS0 panic=-1 loglevel=4 $masks systemd.unit=multi-user.target systemd.wants=vmcheck.service" \
+  -serial "file:$run/console.log" \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -virtfs "local,path=$modules,mount_tag=modules,security_model=none,readonly=on" \
+  -virtfs "local,path=$share,mount_tag=share,security_model=none" || qemu_status=$?
+phase "results"
+
+results=$share/results
+passed=0
+failed=0
+if [ -f "$results/summary" ]; then
+  cat "$results/summary"
+  passed=$(grep -c '^ok ' "$results/summary" || true)
+  failed=$(grep -c '^FAIL ' "$results/summary" || true)
+fi
+if [ ! -f "$results/done" ]; then
+  echo "FAIL guest: the checks did not finish (QEMU exit status $qemu_status)"
+  failed=$((failed + 1))
+fi
+if ((failed)); then
+  for details in "$results"/*.details; do
+    [ -e "$details" ] || continue
+    echo
+    echo "---- $(basename "$details" .details): libinput's output and the daemon's journal"
+    cat "$details"
+  done
+  echo
+  echo "---- the guest's console"
+  cat "$run/console.log" 2>/dev/null || true
+  if [ -f "$results/journal.txt" ]; then
+    echo
+    echo "---- the guest's journal of touchmute.service"
+    cat "$results/journal.txt"
+  fi
+fi
+echo "vm-check took $((SECONDS - started)) s; results in ${run#"$root_dir"/}"
+echo "$passed passed, $failed failed"
+((failed == 0))
