@@ -172,7 +172,16 @@ TEST(DaemonRetry, FailuresAreTriedAgainAndToldAsTheyAre) {
     EXPECT_NE(status.find(c.said), std::string::npos) << status;
     EXPECT_TRUE(h.logged(c.said));
     // Doubling from one second: 1, 2, 4, 8 s apart, and never a busy loop.
-    EXPECT_LE(h.logLines.size(), 20u);
+    // (The journal's warnings, not the debug copies of the monitor's lines.)
+    const auto told = std::count_if(h.logLines.begin(), h.logLines.end(), [&](const auto& line) {
+      return !line.starts_with("touchpad: ") && line.find(c.said) != std::string::npos;
+    });
+    EXPECT_GE(told, 3);
+    EXPECT_LE(told, 5);
+    // The monitors (the panel indicator) hear of it too.
+    EXPECT_TRUE(std::any_of(h.monitorLines.begin(), h.monitorLines.end(), [&](const auto& line) {
+      return line.starts_with("touchpad: ") && line.find(c.said) != std::string::npos;
+    }));
     EXPECT_TRUE(h.clock.deadline().has_value());
     c.mend(h);
     h.runUntil(t0 + 60'000'000);

@@ -138,7 +138,13 @@ void Daemon::consider(const DeviceInfo& device) {
 void Daemon::takePad(const DeviceInfo& device) {
   log_.info("touchpad: " + device.name + " (" + device.devnode + ")");
   padQueue_.clear();
-  pad_ = std::make_unique<PadLifecycle>(host_, loop_, log_, device, [this] { onPadReadable(); });
+  // Each step of the pad's life is told to the monitors (the panel indicator among them); the
+  // grab has its own line.
+  const auto tellStage = [this] {
+    if (!pad_->grabbed()) say("touchpad: " + pad_->stageText(now()));
+  };
+  pad_ = std::make_unique<PadLifecycle>(
+      host_, loop_, log_, device, [this] { onPadReadable(); }, tellStage);
   pad_->start(now());
   rearm();
 }

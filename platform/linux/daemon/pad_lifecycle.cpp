@@ -34,8 +34,13 @@ std::string clonePhysFor(const DeviceInfo& pad) {
 }
 
 PadLifecycle::PadLifecycle(DeviceHost& host, EventLoop& loop, const Log& log, DeviceInfo pad,
-                           std::function<void()> readable)
-    : host_(host), loop_(loop), log_(log), info_(std::move(pad)), readable_(std::move(readable)) {}
+                           std::function<void()> readable, std::function<void()> stageChanged)
+    : host_(host),
+      loop_(loop),
+      log_(log),
+      info_(std::move(pad)),
+      readable_(std::move(readable)),
+      stageChanged_(std::move(stageChanged)) {}
 
 PadLifecycle::~PadLifecycle() {
   close();
@@ -51,9 +56,14 @@ void PadLifecycle::start(std::int64_t nowUs) {
     fail("cannot make its copy: " + error, nowUs);
     return;
   }
-  stage_ = Stage::awaitingClone;
+  enter(Stage::awaitingClone);
   dueUs_ = nowUs + cloneReportTimeoutUs;
   log_.debug("the touchpad's copy is " + clone_->devnode() + "; waiting for udev to report it");
+}
+
+void PadLifecycle::enter(Stage stage) {
+  stage_ = stage;
+  if (stageChanged_) stageChanged_();
 }
 
 bool PadLifecycle::open(std::string& error) {
@@ -88,7 +98,7 @@ bool PadLifecycle::cloneReported(const DeviceInfo& device, std::int64_t nowUs) {
   if (!clone_ || !device.isClone() || device.devnode != clone_->devnode()) return false;
   if (stage_ == Stage::awaitingClone) {
     log_.debug("udev has reported the touchpad's copy " + device.devnode);
-    stage_ = Stage::settling;
+    enter(Stage::settling);
     dueUs_ = nowUs + cloneSettleUs;
   }
   return true;
@@ -99,7 +109,7 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
   std::string error;
   if (!device_->grab(error)) {
     // Another program holds the pad: keep the clone and try the grab again later.
-    stage_ = Stage::retrying;
+    enter(Stage::retrying);
     failure_ = "cannot grab it: " + error;
     dueUs_ = nowUs + nextRetryDelayUs_;
     nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
@@ -114,7 +124,7 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
     log_.debug("the touchpad was touched as it was grabbed; waiting again");
     return false;
   }
-  stage_ = Stage::grabbed;
+  enter(Stage::grabbed);
   failure_.clear();
   nextRetryDelayUs_ = firstRetryUs;
   return true;
@@ -122,7 +132,7 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
 
 void PadLifecycle::fail(const std::string& reason, std::int64_t nowUs) {
   close();
-  stage_ = Stage::retrying;
+  enter(Stage::retrying);
   failure_ = reason;
   dueUs_ = nowUs + nextRetryDelayUs_;
   nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
@@ -150,12 +160,12 @@ void PadLifecycle::reachDeadline(std::int64_t nowUs) {
       fail("udev has not reported its copy " + clone_->devnode(), nowUs);
       break;
     case Stage::settling:
-      stage_ = Stage::awaitingQuiet;
+      enter(Stage::awaitingQuiet);
       break;
     case Stage::retrying:
       // A refused grab kept the pad and its clone open: only the grab is tried again.
       if (device_ && clone_) {
-        stage_ = Stage::awaitingQuiet;
+        enter(Stage::awaitingQuiet);
       } else {
         start(nowUs);
       }

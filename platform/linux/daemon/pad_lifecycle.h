@@ -39,9 +39,10 @@ class PadLifecycle final {
   static constexpr std::int64_t firstRetryUs = 1'000'000;
   static constexpr std::int64_t longestRetryUs = 32'000'000;
 
-  // `readable` runs when the open pad has events to read.
+  // `readable` runs when the open pad has events to read, `stageChanged` after each change of
+  // stage.
   PadLifecycle(DeviceHost& host, EventLoop& loop, const Log& log, DeviceInfo pad,
-               std::function<void()> readable);
+               std::function<void()> readable, std::function<void()> stageChanged);
   // Lets go: the grab released, the clone destroyed, the pad closed.
   ~PadLifecycle();
   PadLifecycle(const PadLifecycle&) = delete;
@@ -76,6 +77,7 @@ class PadLifecycle final {
   std::string stageText(std::int64_t nowUs) const;
 
  private:
+  void enter(Stage stage);
   bool open(std::string& error);
   bool makeClone(std::string& error);
   void close();
@@ -85,6 +87,7 @@ class PadLifecycle final {
   const Log& log_;
   DeviceInfo info_;
   std::function<void()> readable_;
+  std::function<void()> stageChanged_;
 
   Stage stage_ = Stage::retrying;
   std::unique_ptr<InputDevice> device_;
