@@ -9,10 +9,10 @@ std::optional<DaemonStatus> parseDaemonStatus(std::string_view json) {
   if (!status.is_object()) return std::nullopt;
   try {
     DaemonStatus result;
-    result.enabled = status.at("enabled").get<bool>();
-    result.windowMs = status.at("windowMs").get<std::int64_t>();
-    result.blockScroll = status.at("blockScroll").get<bool>();
-    result.blockCursor = status.at("blockCursor").get<bool>();
+    result.settings.enabled = status.at("enabled").get<bool>();
+    result.settings.windowMs = status.at("windowMs").get<std::int64_t>();
+    result.settings.blockScroll = status.at("blockScroll").get<bool>();
+    result.settings.blockCursor = status.at("blockCursor").get<bool>();
     if (const auto pad = status.find("touchpad"); pad != status.end() && pad->is_object()) {
       result.hasTouchpad = true;
       result.touchpadGrabbed = pad->value("grabbed", false);

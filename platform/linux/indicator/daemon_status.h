@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "touchpad/touchpad_settings.h"
+
 namespace touchmute::indicator {
 
 struct DaemonStatus {
-  bool enabled = true;
-  std::int64_t windowMs = 500;
-  bool blockScroll = true;
-  bool blockCursor = true;
+  touchpad::TouchpadSettings settings;
   bool hasTouchpad = false;
   bool touchpadGrabbed = false;
   std::string touchpadName;

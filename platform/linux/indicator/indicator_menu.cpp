@@ -23,7 +23,7 @@ const char* iconName(IndicatorIcon icon) {
 
 IndicatorIcon iconFor(const IndicatorState& state) {
   if (problemLine(state, "") || !state.status) return IndicatorIcon::problem;
-  return state.status->enabled ? IndicatorIcon::on : IndicatorIcon::off;
+  return state.status->settings.enabled ? IndicatorIcon::on : IndicatorIcon::off;
 }
 
 std::optional<std::string> problemLine(const IndicatorState& state, std::string_view userName) {
@@ -58,15 +58,16 @@ void fillIndicatorMenu(Menu& menu, const IndicatorState& state, std::string_view
   }
   if (state.reach == ControlReach::ok && state.status) {
     const DaemonStatus& status = *state.status;
-    menu.addItem("Ignore Clicks While Typing", MenuAction::toggle, "").on = status.enabled;
+    menu.addItem("Ignore Clicks While Typing", MenuAction::toggle, "").on = status.settings.enabled;
     menu.addItem("Also Ignore Scrolling & Gestures", MenuAction::toggleScroll, "").on =
-        status.blockScroll;
-    menu.addItem("Also Freeze Cursor", MenuAction::toggleCursor, "").on = status.blockCursor;
+        status.settings.blockScroll;
+    menu.addItem("Also Freeze Cursor", MenuAction::toggleCursor, "").on =
+        status.settings.blockCursor;
     auto delays = std::make_shared<Menu>();
     for (const std::int64_t milliseconds : daemon::windowChoicesMs) {
       MenuItem& choice = delays->addItem(delayTitle(milliseconds), MenuAction::setWindow, "");
       choice.tag = milliseconds;
-      choice.on = milliseconds == status.windowMs;
+      choice.on = milliseconds == status.settings.windowMs;
     }
     menu.setSubmenu(delays, menu.addItem("Delay After Typing", MenuAction::none, ""));
     menu.addSeparator();

@@ -40,16 +40,16 @@ void IndicatorModel::activate(MenuAction action, std::int64_t tag) {
   const DaemonStatus* status = state_.status ? &*state_.status : nullptr;
   switch (action) {
     case MenuAction::toggle:
-      if (status) set("enabled", onOff(!status->enabled));
+      if (status) set("enabled", onOff(!status->settings.enabled));
       return;
     case MenuAction::toggleScroll:
-      if (status) set("blockScroll", onOff(!status->blockScroll));
+      if (status) set("blockScroll", onOff(!status->settings.blockScroll));
       return;
     case MenuAction::toggleCursor:
-      if (status) set("blockCursor", onOff(!status->blockCursor));
+      if (status) set("blockCursor", onOff(!status->settings.blockCursor));
       return;
     case MenuAction::setWindow:
-      if (status && tag != status->windowMs) set("windowMs", std::to_string(tag));
+      if (status && tag != status->settings.windowMs) set("windowMs", std::to_string(tag));
       return;
     case MenuAction::toggleLogin:
       login_.setEnabled(!state_.startAtLogin);
