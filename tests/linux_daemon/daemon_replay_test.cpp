@@ -44,8 +44,13 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
   for (const ReplayCase& c : cases) {
     SCOPED_TRACE(std::string(c.recording) + " typed " + std::to_string(c.typedAt.size()));
     const std::string base = std::string(recordings) + "/touchpads/SynPS2 Synaptics TouchPad";
-    const std::string events =
-        base + (*c.recording ? "." + std::string(c.recording) : "") + ".events";
+    // Appended piece by piece: GCC 12 at -O3 reads `"." + string` as an overlapping copy.
+    std::string events = base;
+    if (*c.recording) {
+      events += '.';
+      events += c.recording;
+    }
+    events += ".events";
     if (!std::filesystem::exists(events)) {
       std::printf("no %s here: case left out\n", events.c_str());
       continue;
