@@ -55,6 +55,21 @@ unsigned TypingKeys::heldModifiers() const {
   return held;
 }
 
+bool TypingKeys::isModifierKey(std::uint16_t code) {
+  return modifierIndex(code) >= 0;
+}
+
+std::vector<std::uint16_t> TypingKeys::modifiersHeldBy(int keyboardId) const {
+  std::vector<std::uint16_t> held;
+  for (const Keyboard& k : keyboards_) {
+    if (k.id != keyboardId) continue;
+    for (std::size_t i = 0; i < modifierKeys.size(); ++i) {
+      if ((k.down >> i) & 1u) held.push_back(modifierKeys[i].code);
+    }
+  }
+  return held;
+}
+
 bool TypingKeys::modifierHeld() const {
   return makesDeliberate(heldModifiers());
 }

@@ -20,6 +20,11 @@ class TypingKeys final {
   // Shift, Ctrl, Alt, AltGr or Super is down on some keyboard.
   bool modifierHeld() const;
 
+  // One of those modifier keys (CapsLock is none).
+  static bool isModifierKey(std::uint16_t code);
+  // The modifier keys `keyboard` holds, as its events said.
+  std::vector<std::uint16_t> modifiersHeldBy(int keyboard) const;
+
  private:
   struct Keyboard {
     int id = 0;

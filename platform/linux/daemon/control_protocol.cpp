@@ -194,6 +194,11 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
   }
 }
 
+std::string errorAnswer(std::string_view error) {
+  return nlohmann::json{{"error", error}}.dump(-1, ' ', false,
+                                               nlohmann::json::error_handler_t::replace);
+}
+
 std::string withoutControlCharacters(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());

@@ -44,6 +44,10 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
                                             std::string& error);
 
 // The status answer as a person reads it; nullopt when the answer is not a status object.
+// An error answer, `{"error":"..."}`; what is not UTF-8 in `error` (a request's own bytes may
+// be quoted there) goes out as U+FFFD.
+std::string errorAnswer(std::string_view error);
+
 // Device names and the pad's state lose their control characters.
 std::optional<std::string> formatStatus(std::string_view statusJson);
 

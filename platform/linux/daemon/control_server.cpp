@@ -11,18 +11,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include "platform/linux/daemon/control_protocol.h"
 
 namespace touchmute::daemon {
 
 namespace {
 // A request is one short line; anything longer is not a client of ours.
 constexpr std::size_t maxRequestBytes = 256;
-
-std::string errorLine(const std::string& error) {
-  return nlohmann::json{{"error", error}}.dump(-1, ' ', false,
-                                               nlohmann::json::error_handler_t::replace);
-}
 
 // The descriptors, or the kernel memory for a socket, have run out: accepting again at once
 // would fail the same way.
@@ -89,7 +84,7 @@ void ControlServer::accept() {
       return;
     }
     if (clients_.size() >= limits_.maxClients) {
-      send(fd, errorLine("too many clients") + "\n");
+      send(fd, errorAnswer("too many clients") + "\n");
       ::close(fd);
       continue;
     }
@@ -119,7 +114,7 @@ void ControlServer::readFrom(int fd) {
   const auto end = client.input.find('\n');
   if (end == std::string::npos) {
     if (client.input.size() > maxRequestBytes) {
-      send(fd, "{\"error\":\"request too long\"}\n");
+      send(fd, errorAnswer("request too long") + "\n");
       drop(fd);
     }
     return;
@@ -139,9 +134,9 @@ ControlAnswer ControlServer::answer(std::string_view line) {
   try {
     return handler_(line);
   } catch (const std::exception& e) {
-    return ControlAnswer{errorLine(std::string("request failed: ") + e.what()), false};
+    return ControlAnswer{errorAnswer(std::string("request failed: ") + e.what()), false};
   } catch (...) {
-    return ControlAnswer{errorLine("request failed"), false};
+    return ControlAnswer{errorAnswer("request failed"), false};
   }
 }
 
@@ -187,7 +182,7 @@ void ControlServer::onTimer() {
   for (const auto& [fd, client] : clients_)
     if (!client.monitoring && client.deadlineUs <= now) late.push_back(fd);
   for (const int fd : late) {
-    send(fd, errorLine("no request in time") + "\n");
+    send(fd, errorAnswer("no request in time") + "\n");
     drop(fd);
   }
   if (paused_ && resumeAtUs_ <= now) resumeAccepting();

@@ -30,13 +30,6 @@ std::string describe(const touchpad::TouchpadSettings& s) {
          (s.blockScroll ? "on" : "off");
 }
 
-bool isModifier(std::uint16_t code) {
-  namespace key = touchpad::key;
-  return code == key::leftCtrl || code == key::rightCtrl || code == key::leftShift ||
-         code == key::rightShift || code == key::leftAlt || code == key::rightAlt ||
-         code == key::leftMeta || code == key::rightMeta;
-}
-
 // Names from devices may be cut inside a UTF-8 sequence (usbhid cuts at 128 bytes, and any
 // uinput user picks its own): they go out with U+FFFD in place of what is not UTF-8.
 std::string dumped(const nlohmann::ordered_json& json) {
@@ -159,7 +152,7 @@ void Daemon::grabIfQuiet() {
 void Daemon::startFilter() {
   InputDevice& device = *pad_->device();
   filter_ = std::make_unique<touchpad::TouchpadFilter>(device.description(), settings_);
-  filter_->startLive(typing_, pad_->cloneDescription(), device.state().slotValues);
+  filter_->startLive(typing_, pad_->cloneDescription(), pad_->stateAtGrab().slotValues);
   reported_ = filter_->counters();
   log_.info("touchpad grabbed; its clone is " + pad_->clone()->devnode());
   say("touchpad grabbed: " + pad_->info().name);
@@ -202,7 +195,7 @@ void Daemon::takeKeyboard(const DeviceInfo& device) {
   const int id = nextKeyboardId_++;
   const int fd = opened->fd();
   const DeviceState state = opened->state();
-  keyboards_.push_back(Keyboard{id, device, std::move(opened), {}, {}});
+  keyboards_.push_back(Keyboard{id, device, std::move(opened), {}});
   if (!loop_.watch(fd, [this, id] { onKeyboardReadable(id); })) {
     keyboards_.pop_back();
     log_.warning("cannot watch the keyboard " + device.devnode);
@@ -210,7 +203,8 @@ void Daemon::takeKeyboard(const DeviceInfo& device) {
   }
   // Only the modifiers held count from before: a held letter opened its window long ago.
   for (const std::uint16_t code : state.keysDown)
-    if (isModifier(code)) feedKey(id, InputEvent{now(), touchpad::ev::key, code, 1});
+    if (touchpad::TypingKeys::isModifierKey(code))
+      feedKey(id, InputEvent{now(), touchpad::ev::key, code, 1});
   log_.info("keyboard: " + device.name + " (" + device.devnode + ")");
 }
 
@@ -220,11 +214,11 @@ void Daemon::dropKeyboard(int id, const char* why) {
   if (found == keyboards_.end()) return;
   loop_.unwatch(found->device->fd());
   log_.info("keyboard gone (" + std::string(why) + "): " + found->info.name);
-  const std::vector<std::uint16_t> held = std::move(found->modifiersDown);
   keyboards_.erase(found);
   // What it held is let go, so no modifier stays down for ever.
   const std::int64_t time = now();
-  for (const std::uint16_t code : held) feedKey(id, InputEvent{time, touchpad::ev::key, code, 0});
+  for (const std::uint16_t code : typing_.modifiersHeldBy(id))
+    feedKey(id, InputEvent{time, touchpad::ev::key, code, 0});
   flush();
 }
 
@@ -298,16 +292,8 @@ void Daemon::feedKey(int keyboard, InputEvent event) {
   if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, lastTimeUs_);
-  const bool press = event.value != 0;
-  if (isModifier(event.code)) {
-    const auto found = std::find_if(keyboards_.begin(), keyboards_.end(),
-                                    [keyboard](const Keyboard& k) { return k.id == keyboard; });
-    if (found != keyboards_.end()) {
-      std::vector<std::uint16_t>& held = found->modifiersDown;
-      std::erase(held, event.code);
-      if (press) held.push_back(event.code);
-    }
-  } else if (press && typing_.modifierHeld()) {
+  if (event.value != 0 && !touchpad::TypingKeys::isModifierKey(event.code) &&
+      typing_.modifierHeld()) {
     // A held modifier keeps this key from opening the window: be sure it is held.
     confirmModifiers(event.timeUs);
   }
@@ -326,9 +312,10 @@ void Daemon::feedKey(int keyboard, InputEvent event) {
 void Daemon::confirmModifiers(std::int64_t timeUs) {
   std::vector<std::pair<int, std::uint16_t>> letGo;
   for (const Keyboard& k : keyboards_) {
-    if (k.modifiersDown.empty()) continue;
+    const std::vector<std::uint16_t> held = typing_.modifiersHeldBy(k.id);
+    if (held.empty()) continue;
     const DeviceState state = k.device->state();
-    for (const std::uint16_t code : k.modifiersDown) {
+    for (const std::uint16_t code : held) {
       if (std::find(state.keysDown.begin(), state.keysDown.end(), code) != state.keysDown.end())
         continue;
       // Its release is read already and waits its turn.
@@ -411,8 +398,8 @@ void Daemon::process() {
 
 void Daemon::flush() {
   if (out_.empty()) return;
-  if (filter_ && pad_ && pad_->clone() != nullptr && !pad_->clone()->write(out_))
-    log_.warning("the clone refused frames");
+  // The filter exists only while the pad is grabbed, and so its clone.
+  if (filter_ && !pad_->clone()->write(out_)) log_.warning("the clone refused frames");
   out_.clear();
 }
 
@@ -527,7 +514,7 @@ std::string Daemon::statusJson() const {
 
 ControlAnswer Daemon::handle(std::string_view line) {
   const auto failure = [](const std::string& error) {
-    return ControlAnswer{dumped(nlohmann::ordered_json{{"error", error}}), false};
+    return ControlAnswer{errorAnswer(error), false};
   };
   std::string error;
   const std::optional<ControlRequest> request = parseControlRequest(line, error);

@@ -63,7 +63,6 @@ class Daemon final {
     DeviceInfo info;
     std::unique_ptr<InputDevice> device;
     std::vector<touchpad::InputEvent> queue;
-    std::vector<std::uint16_t> modifiersDown;  // as its events said
   };
 
   void consider(const DeviceInfo& device);

@@ -119,7 +119,8 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
   }
   // A touch may have begun between the last read and the grab: then libinput saw its start,
   // so it must see the rest. Let go and wait for the next quiet moment.
-  if (!PadActivity(device_->state()).quiet()) {
+  stateAtGrab_ = device_->state();
+  if (!PadActivity(stateAtGrab_).quiet()) {
     device_->ungrab();
     log_.debug("the touchpad was touched as it was grabbed; waiting again");
     return false;

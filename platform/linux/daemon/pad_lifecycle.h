@@ -73,6 +73,8 @@ class PadLifecycle final {
   InputDevice* device() const { return device_.get(); }
   CloneDevice* clone() const { return clone_.get(); }
   const touchpad::DeviceDescription& cloneDescription() const { return cloneDescription_; }
+  // What the kernel held on the pad as it was grabbed.
+  const DeviceState& stateAtGrab() const { return stateAtGrab_; }
   // What the pad is waiting for, or why it is not filtered, for the status.
   std::string stageText(std::int64_t nowUs) const;
 
@@ -94,6 +96,7 @@ class PadLifecycle final {
   PadActivity activity_{DeviceState{}};
   std::unique_ptr<CloneDevice> clone_;
   touchpad::DeviceDescription cloneDescription_;
+  DeviceState stateAtGrab_;
   std::int64_t dueUs_ = 0;  // of the stage, when it has a deadline
   std::int64_t nextRetryDelayUs_ = firstRetryUs;
   std::string failure_;
