@@ -178,10 +178,15 @@ TEST(DaemonRetry, FailuresAreTriedAgainAndToldAsTheyAre) {
     });
     EXPECT_GE(told, 3);
     EXPECT_LE(told, 5);
-    // The monitors (the panel indicator) hear of it too.
+    // The monitors (the panel indicator) hear of it too, each time with the reason.
     EXPECT_TRUE(std::any_of(h.monitorLines.begin(), h.monitorLines.end(), [&](const auto& line) {
       return line.starts_with("touchpad: ") && line.find(c.said) != std::string::npos;
     }));
+    for (const std::string& line : h.monitorLines) {
+      if (line.find("trying again") != std::string::npos) {
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+      }
+    }
     EXPECT_TRUE(h.clock.deadline().has_value());
     c.mend(h);
     h.runUntil(t0 + 60'000'000);

@@ -56,8 +56,8 @@ void PadLifecycle::start(std::int64_t nowUs) {
     fail("cannot make its copy: " + error, nowUs);
     return;
   }
-  enter(Stage::awaitingClone);
   dueUs_ = nowUs + cloneReportTimeoutUs;
+  enter(Stage::awaitingClone);
   log_.debug("the touchpad's copy is " + clone_->devnode() + "; waiting for udev to report it");
 }
 
@@ -98,8 +98,8 @@ bool PadLifecycle::cloneReported(const DeviceInfo& device, std::int64_t nowUs) {
   if (!clone_ || !device.isClone() || device.devnode != clone_->devnode()) return false;
   if (stage_ == Stage::awaitingClone) {
     log_.debug("udev has reported the touchpad's copy " + device.devnode);
-    enter(Stage::settling);
     dueUs_ = nowUs + cloneSettleUs;
+    enter(Stage::settling);
   }
   return true;
 }
@@ -109,12 +109,7 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
   std::string error;
   if (!device_->grab(error)) {
     // Another program holds the pad: keep the clone and try the grab again later.
-    enter(Stage::retrying);
-    failure_ = "cannot grab it: " + error;
-    dueUs_ = nowUs + nextRetryDelayUs_;
-    nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
-    log_.warning("touchpad " + info_.name + " (" + info_.devnode + "): " + failure_ +
-                 "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s");
+    retryLater("cannot grab it: " + error, nowUs);
     return false;
   }
   // A touch may have begun between the last read and the grab: then libinput saw its start,
@@ -133,12 +128,18 @@ bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
 
 void PadLifecycle::fail(const std::string& reason, std::int64_t nowUs) {
   close();
-  enter(Stage::retrying);
+  retryLater(reason, nowUs);
+}
+
+// The reason and the moment are set before the stage, so that whoever hears of the new stage
+// hears why.
+void PadLifecycle::retryLater(const std::string& reason, std::int64_t nowUs) {
   failure_ = reason;
   dueUs_ = nowUs + nextRetryDelayUs_;
   nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
   log_.warning("touchpad " + info_.name + " (" + info_.devnode + "): " + reason +
                "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s");
+  enter(Stage::retrying);
 }
 
 std::optional<std::int64_t> PadLifecycle::deadline() const {

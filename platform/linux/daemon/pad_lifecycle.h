@@ -28,7 +28,7 @@ class PadLifecycle final {
     settling,       // udev reported it; libinput is given time to open it
     awaitingQuiet,  // ready to grab at the first moment nothing touches the pad
     grabbed,
-    retrying,  // after a failure; nothing is open
+    retrying,  // after a failure: all is closed, or after a refused grab, the grab alone waits
   };
 
   // How long udev may take to report the clone before it is made again.
@@ -57,10 +57,6 @@ class PadLifecycle final {
   void follow(std::span<const touchpad::InputEvent> frame) { activity_.apply(frame); }
   // Grabs the pad if the stage allows it and nothing touches it; true when it grabbed now.
   bool grabIfQuiet(std::int64_t nowUs);
-  // The grab is over (the daemon stops, or the pad could not be read): closes everything and,
-  // unless the pad is gone for good, tries again later.
-  void fail(const std::string& reason, std::int64_t nowUs);
-
   // The moment something is due: the end of settling, udev's time to report the clone, or a
   // retry.
   std::optional<std::int64_t> deadline() const;
@@ -80,6 +76,9 @@ class PadLifecycle final {
 
  private:
   void enter(Stage stage);
+  // Closes everything and tries again later.
+  void fail(const std::string& reason, std::int64_t nowUs);
+  void retryLater(const std::string& reason, std::int64_t nowUs);
   bool open(std::string& error);
   bool makeClone(std::string& error);
   void close();
