@@ -14,7 +14,7 @@ XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
 
 # The last act, on real input: a Synaptics clickpad's recorded click (a Linux laptop's, from the
 # recordings kept with the project's tests) through the Linux touchpad filter, twice.
-recordings=tests/linux_daemon/recordings
+recordings=tests/recordings
 pad="$recordings/touchpads/SynPS2 Synaptics TouchPad"
 replay() {
   echo "> touchmute-replay --touchpad '$(basename "$pad").button-rpress.events' --touchpad-desc '$(basename "$pad").desc' $*"

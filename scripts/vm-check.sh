@@ -110,7 +110,7 @@ rm -rf "$run"
 mkdir -p "$share/recordings" "$share/results"
 cp "$deb" "$share/"
 cp tests/vm/guest.sh "$share/guest.sh"
-cp tests/linux_daemon/recordings/touchpads/* tests/linux_daemon/recordings/keyboards/* \
+cp tests/recordings/touchpads/* tests/recordings/keyboards/* \
   "$share/recordings/"
 printf '%s\n' "$@" >"$share/cases"
 # What a desktop machine starts and the check needs none of, least of all logind's seat
