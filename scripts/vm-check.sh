@@ -95,7 +95,8 @@ if [ ! -f "$initramfs" ]; then
     ln -s busybox "$tree/bin/$applet"
   done
   for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" | awk '$1 == "insmod" { print $2 }'
+    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
+      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
   done | awk '!seen[$0]++' | while read -r path; do
     name=$(basename "$path")
     case "$name" in
