@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -287,17 +289,70 @@ TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
   EXPECT_EQ(reach, ControlReach::ok);
   EXPECT_EQ(lines, std::vector<std::string>{"{\"ok\":true}"});
   EXPECT_EQ(h.daemon->settings().windowMs, 5000);
+}
 
-  // A stale socket from a daemon that died is replaced, not refused.
+// A socket file left by a daemon that died: bound, and nobody listens on it.
+void leaveStaleSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+ControlAnswer answerX(std::string_view) {
+  return ControlAnswer{"x", false};
+}
+
+TEST(ControlSocket, OneDaemonPerSocketAndAStaleOneIsReplaced) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
   VirtualClock clock;
+  const auto askStatus = [&] {
+    ControlReach reach{};
+    control.serve([&] {
+      std::string error;
+      reach = askDaemon(
+          control.path(), "status", [](std::string_view) { return false; }, error);
+    });
+    return reach;
+  };
+
+  // A second daemon on the same path refuses, names the first, and leaves it reachable.
   {
-    ControlServer again(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+    ControlServer second(h.loop, clock, answerX);
     std::string error;
-    EXPECT_TRUE(again.listen(control.path() + "2", error)) << error;
+    EXPECT_FALSE(second.listen(control.path(), error));
+    EXPECT_EQ(error, "touchmuted is already running on " + control.path() + " (pid " +
+                         std::to_string(::getpid()) + ")");
+    EXPECT_EQ(askStatus(), ControlReach::ok);
   }
-  ControlServer third(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+  EXPECT_EQ(askStatus(), ControlReach::ok);
+
+  // A dead daemon's socket is taken over.
+  const std::string stale = control.path() + "-stale";
+  leaveStaleSocket(stale);
+  {
+    ControlServer next(h.loop, clock, answerX);
+    std::string error;
+    EXPECT_TRUE(next.listen(stale, error)) << error;
+  }
+  // It removes its own socket at the end, and only its own: here a later daemon made the path
+  // anew after ours was deleted under it.
+  EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+  const std::string moved = control.path() + "-moved";
+  auto first = std::make_unique<ControlServer>(h.loop, clock, answerX);
   std::string error;
-  EXPECT_TRUE(third.listen(control.path(), error)) << error;
+  ASSERT_TRUE(first->listen(moved, error)) << error;
+  ::unlink(moved.c_str());
+  VirtualClock laterClock;
+  ControlServer later(h.loop, laterClock, answerX);
+  ASSERT_TRUE(later.listen(moved, error)) << error;
+  first.reset();
+  EXPECT_EQ(::access(moved.c_str(), F_OK), 0);
 }
 
 TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropped) {

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   ControlServer control(loop, controlClock,
                         [&daemon](std::string_view line) { return daemon.handle(line); });
   if (!control.listen(socketPath, error)) {
-    log.error("control socket: " + error);
+    log.error(error);
     return 1;
   }
   daemon.setMonitor([&control](std::string_view line) { control.broadcast(line); });
