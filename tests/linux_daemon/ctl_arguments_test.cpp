@@ -43,7 +43,7 @@ TEST(CtlArguments, EachCommandAndEachMistake) {
       {{"test", "2s"}, Verb::request, "test 2000", ""},
       {{"monitor", "--json", "--follow"}, Verb::monitor, "monitor", ""},
       {{"reload"}, Verb::request, "reload", ""},
-      {{"devices"}, Verb::devices, "status", ""},
+      {{"devices"}, Verb::devices, "devices", ""},
       {{"doctor"}, Verb::doctor, "status", ""},
       {{"--socket", "/tmp/x", "status"}, Verb::request, "status", ""},
       {{"status", "--socket=/tmp/x"}, Verb::request, "status", ""},

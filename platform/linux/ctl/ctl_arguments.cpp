@@ -269,7 +269,7 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
   if (verb == "devices") {
     if (!noMore(0)) return std::nullopt;
     command.verb = CtlCommand::Verb::devices;
-    return request("status");
+    return request("devices");
   }
   if (verb == "doctor") {
     if (!noMore(0)) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "platform/linux/ctl/reach_problem.h"
 #include "platform/linux/ctl/status_text.h"
 #include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/settings_file.h"
 
 namespace {
 
@@ -87,6 +88,13 @@ int status(const CtlCommand& command) {
     return tellProblem(exchange.problem);
   }
   const nlohmann::json json = nlohmann::json::parse(*exchange.answer, nullptr, false);
+  // The daemon's own refusal ("too many clients") is told as it is, in either form.
+  if (json.is_object() && json.contains("error") && json["error"].is_string()) {
+    const ReachProblem refused{"touchmuted refused: " + json["error"].get<std::string>(),
+                               "try again in a moment", ctl_exit::failed};
+    if (command.json) printJsonProblem(refused);
+    return tellProblem(refused);
+  }
   const std::optional<StatusVerdict> verdict = statusVerdict(json);
   if (command.json) {
     std::printf("%s\n", exchange.answer->c_str());
@@ -138,7 +146,16 @@ int request(const CtlCommand& command) {
              json.value("error", std::string()));
     return ctl_exit::failed;
   }
-  return tellChange(*exchange.answer);
+  const int result = tellChange(*exchange.answer);
+  if (result == ctl_exit::ok && command.request.starts_with("test ") && json.is_object()) {
+    std::printf(
+        "A typing window is open for %s, as if you had pressed a key: tap or click the "
+        "touchpad now, and it is ignored.\n",
+        windowText(json.value("windowMs", std::int64_t{0})).c_str());
+  }
+  if (result == ctl_exit::ok && command.request == "reload")
+    std::printf("The settings file was read again.\n");
+  return result;
 }
 
 // The time a line arrived, the same form on every line: local time with its offset.
@@ -200,7 +217,7 @@ int monitor(const CtlCommand& command) {
 }
 
 int devices(const CtlCommand& command) {
-  const Exchange exchange = ask(command.socketPath, "status");
+  const Exchange exchange = ask(command.socketPath, "devices");
   if (!exchange.answer) return tellProblem(exchange.problem);
   const std::optional<std::string> text = formatDevices(*exchange.answer);
   if (!text) {

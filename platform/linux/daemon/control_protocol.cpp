@@ -38,6 +38,12 @@ std::optional<ControlRequest> parseControlRequest(std::string_view line, std::st
   if (parts.size() == 1 && parts[0] == "status") return ControlRequest{};
   if (parts.size() == 1 && parts[0] == "monitor")
     return ControlRequest{ControlRequest::Kind::monitor, {}, {}};
+  if (parts.size() == 1 && parts[0] == "reload")
+    return ControlRequest{ControlRequest::Kind::reload, {}, {}};
+  if (parts.size() == 1 && parts[0] == "devices")
+    return ControlRequest{ControlRequest::Kind::devices, {}, {}};
+  if (parts.size() == 2 && parts[0] == "test")
+    return ControlRequest{ControlRequest::Kind::test, {}, std::string(parts[1])};
   if (parts.size() == 3 && parts[0] == "set")
     return ControlRequest{ControlRequest::Kind::set, std::string(parts[1]), std::string(parts[2])};
   error = "unknown request";

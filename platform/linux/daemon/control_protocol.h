@@ -1,8 +1,14 @@
 // The control socket's protocol, shared by touchmuted and touchmutectl. A client sends one
 // line and reads the answer:
 //   status                         -> one JSON object
-//   set NAME VALUE                 -> {"ok":true,...} or {"error":"..."}
-//       NAME: enabled, blockScroll, blockCursor (on|off) or windowMs (one of the choices)
+//   set NAME VALUE                 -> {"ok":true} or {"error":"..."}; a change that holds but
+//                                     could not be saved: {"ok":true,"saved":false,"saveError":..}
+//       NAME: enabled, blockScroll, blockCursor (on|off) or windowMs (100 to 10000)
+//   reload                         -> {"ok":true}, or {"error":"PATH: line L, column C: ..."}
+//                                     with the settings in force kept
+//   test LENGTH                    -> {"ok":true,"windowMs":N}: the typing window opened now for
+//                                     LENGTH, as a key press would open it
+//   devices                        -> {"devices":[{"kind","name","devnode","used","why"}...]}
 //   monitor                        -> one line of text per decision, until the client closes
 #pragma once
 
@@ -17,10 +23,10 @@ namespace touchmute::daemon {
 inline constexpr const char* defaultSocketPath = "/run/touchmute/control";
 
 struct ControlRequest {
-  enum class Kind { status, set, monitor };
+  enum class Kind { status, set, monitor, reload, test, devices };
   Kind kind = Kind::status;
-  std::string name;  // for set
-  std::string value;
+  std::string name;   // for set
+  std::string value;  // for set, and test's length
 };
 
 // Nullopt with `error` set for a line that is not a request.
