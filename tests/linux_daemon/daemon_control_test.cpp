@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -488,8 +490,12 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
+// Runs touchmutectl through the shell; its path is quoted, as a checkout's may hold a space.
 int runCtl(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
+  std::string command = "'";
+  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
+    command += c == '\'' ? "'\\''" : std::string(1, c);
+  command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
   output.clear();
