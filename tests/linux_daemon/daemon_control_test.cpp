@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -505,9 +506,13 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
-// `as`: a command that runs touchmutectl as another user ("setpriv ...").
+// Runs touchmutectl through the shell; its path is quoted, as a checkout's may hold a space.
+// `as`: a command that runs it as another user ("setpriv ...").
 int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
-  const std::string command = as + std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
+  std::string command = as + "'";
+  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
+    command += c == '\'' ? "'\''" : std::string(1, c);
+  command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
   output.clear();
