@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Arch Linux packages (touchmute, touchmute-indicator) from packaging/arch/PKGBUILD
 # and a tarball of the tracked files, into build/arch/, with makepkg. Then checks them: each
-# package must hold the files of packaging/files.txt and the daemon's its .install file,
+# package must hold the files of packaging/files.txt and the daemon's package its .install file,
 # packaging/arch/.SRCINFO must be what `makepkg --printsrcinfo` prints, and shellcheck must pass
 # on the PKGBUILD with the variables makepkg gives and reads declared.
 #
 # makepkg refuses root: run as root, it builds as the user nobody. Off Arch, where pacman is
 # missing, PACMAN=true and --nodeps let Debian's makepkg build against Debian's libraries: a
 # check of the PKGBUILD, not packages to ship. On Arch, the build dependencies come from pacman
-# (--syncdeps) instead.
+# (as root, before makepkg runs as nobody), and --install installs the built packages too.
 #
-# usage: scripts/build-pkgbuild.sh
+# usage: scripts/build-pkgbuild.sh [--install]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+install=false
+[ "${1:-}" = "--install" ] && install=true
 recipe=packaging/arch
 
 pkgver=$(sed -n 's/^pkgver=//p' "$recipe/PKGBUILD")
@@ -55,8 +57,19 @@ run_makepkg() {
     BUILDDIR="$out/work" PKGDEST="$out" SRCDEST="$out" SRCPKGDEST="$out" \
     PACMAN="$(command -v pacman || echo true)" "${as_builder[@]}" makepkg "$@")
 }
-deps=(--syncdeps)
-command -v pacman >/dev/null || deps=(--nodeps)
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if ! command -v pacman >/dev/null; then
+  deps=(--nodeps)
+elif [ "$(id -u)" -eq 0 ]; then
+  # makepkg, run as nobody, could not install them: pacman does it here, makepkg checks them.
+  # shellcheck disable=SC2046 # one package name a word
+  pacman -S --needed --noconfirm --asdeps \
+    $(sed -n 's/^\t\(make\)\{0,1\}depends = //p' "$recipe/.SRCINFO")
+  deps=()
+else
+  deps=(--syncdeps)
+fi
 run_makepkg --noconfirm "${deps[@]}"
 
 echo "== .SRCINFO"
@@ -77,3 +90,10 @@ done
 bsdtar -xOf "$(ls "$out/touchmute-$pkgver"-*.pkg.tar.*)" .INSTALL |
   cmp - "$recipe/touchmute.install"
 echo "touchmute runs packaging/arch/touchmute.install"
+
+if $install; then
+  echo "== installed with pacman"
+  "${sudo[@]}" pacman -U --noconfirm "$out/touchmute-$pkgver"-*.pkg.tar.* \
+    "$out/touchmute-indicator-$pkgver"-*.pkg.tar.*
+  pacman -Qkk touchmute touchmute-indicator
+fi

@@ -78,7 +78,7 @@ fi
 
 if $install; then
   echo "== installed with dnf"
-  dnf install -y "${rpms[@]}"
+  dnf install -y "$daemon_rpm" "$out"/RPMS/*/touchmute-indicator-"$version"-*.rpm
   rpm -q touchmute touchmute-indicator
   rpm -V touchmute touchmute-indicator
 fi
