@@ -23,19 +23,26 @@ project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeL
   { echo "the PKGBUILD's pkgver $pkgver is not the project's $project_version" >&2; exit 1; }
 
 echo "== shellcheck"
-# The PKGBUILD, then what makepkg gives it and reads back from it, as one script: the lines keep
-# their numbers.
-{
-  cat "$recipe/PKGBUILD"
-  cat <<'MAKEPKG'
+if command -v shellcheck >/dev/null; then
+  # The PKGBUILD, then what makepkg gives it and reads back from it, as one script: the lines
+  # keep their numbers.
+  {
+    cat "$recipe/PKGBUILD"
+    cat <<'MAKEPKG'
 srcdir=$PWD/src pkgdir=$PWD/pkg
 printf '%s\n' "$srcdir" "$pkgdir" "${pkgname[@]}" "$pkgver" "$pkgrel" "$pkgdesc" "${arch[@]}" \
   "${license[@]}" "${makedepends[@]}" "${depends[@]}" "${optdepends[@]}" "${source[@]}" \
   "${sha256sums[@]}" "${backup[@]}" "$install"
 MAKEPKG
-} | shellcheck --shell=bash -
-shellcheck --shell=bash "$recipe/touchmute.install"
-echo "clean"
+  } | shellcheck --shell=bash -
+  shellcheck --shell=bash "$recipe/touchmute.install"
+  echo "clean"
+elif [ -n "${CI:-}" ]; then
+  echo "shellcheck is missing" >&2
+  exit 1
+else
+  echo "not checked: shellcheck is not installed"
+fi
 
 out=$PWD/build/arch
 rm -rf "$out"
