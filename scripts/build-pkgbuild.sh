@@ -13,6 +13,8 @@
 # usage: scripts/build-pkgbuild.sh [--install]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 install=false
 [ "${1:-}" = "--install" ] && install=true
 recipe=packaging/arch
@@ -45,6 +47,7 @@ else
 fi
 
 out=$PWD/build/arch
+hold_lock "$out"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$recipe/PKGBUILD" "$recipe/touchmute.install" "$out/"

@@ -13,6 +13,8 @@
 # usage: scripts/build-rpm.sh [--install]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 install=false
 [ "${1:-}" = "--install" ] && install=true
 spec=packaging/rpm/touchmute.spec
@@ -23,6 +25,7 @@ project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeL
   { echo "the spec's Version $version is not the project's $project_version" >&2; exit 1; }
 
 out=$PWD/build/rpm
+hold_lock "$out"
 rm -rf "$out"
 mkdir -p "$out/SOURCES"
 git ls-files -z --cached --others --exclude-standard |

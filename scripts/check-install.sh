@@ -9,8 +9,11 @@
 # usage: scripts/check-install.sh   (builds in build/check-install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 out=$PWD/build/check-install
 build=$out/build
+hold_lock "$out"
 
 configure() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOUCHMUTE_TESTS=OFF \
@@ -35,8 +38,13 @@ if [ "$exec_start" != /usr/sbin/touchmuted ] || [ ! -x "$out/root$exec_start" ];
   echo "the unit's ExecStart=$exec_start is not the installed daemon" >&2
   exit 1
 fi
-# verify looks for ExecStart's program on this machine: point it at the installed one.
-sed "s|^ExecStart=$exec_start|ExecStart=$out/root$exec_start|" "$unit" >"$out/touchmute.service"
+# verify looks for ExecStart's program on this machine: point it at the installed one, quoted
+# for systemd (the checkout's path may hold a space or a %).
+installed="$out/root$exec_start"
+while IFS= read -r line; do
+  [[ "$line" == ExecStart=* ]] && line="ExecStart=\"${installed//%/%%}\""
+  printf '%s\n' "$line"
+done <"$unit" >"$out/touchmute.service"
 SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"
 for page in $(sed -n 's/^Documentation=//p' "$unit" | tr ' ' '\n' | sed -n 's/^man://p'); do
   name=${page%(*} section=${page#*(}
