@@ -27,12 +27,17 @@ project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeL
 out=$PWD/build/rpm
 hold_lock "$out"
 rm -rf "$out"
-mkdir -p "$out/SOURCES"
+mkdir -p "$out"
+# rpmbuild's own scripts take the top folder unquoted, and a % in it as a macro: it builds in a
+# scratch folder of a plain name, and the packages are copied out.
+top=$(mktemp -d /tmp/touchmute-rpm.XXXXXX)
+trap 'rm -rf "$top"' EXIT
+mkdir -p "$top/SOURCES"
 git ls-files -z --cached --others --exclude-standard |
   grep -zv '^tests/\|^bench/\|^fuzz/\|^examples/' |
   tar --null -T - --transform "s|^|touchmute-$version/|" --owner=0 --group=0 \
-    -czf "$out/SOURCES/touchmute-$version.tar.gz"
-rpmbuild=(rpmbuild --define "_topdir $out")
+    -czf "$top/SOURCES/touchmute-$version.tar.gz"
+rpmbuild=(rpmbuild --define "_topdir $top")
 
 "${rpmbuild[@]}" -bs "$spec"
 if $install; then
@@ -41,6 +46,7 @@ if $install; then
 else
   "${rpmbuild[@]}" -bb --nodeps "$spec"
 fi
+cp -r "$top/SRPMS" "$top/RPMS" "$out/"
 srpm=$(ls "$out"/SRPMS/touchmute-*.src.rpm)
 rpms=("$out"/RPMS/*/touchmute-*.rpm)
 echo "built $srpm ${rpms[*]}"
