@@ -511,7 +511,7 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
 int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
   std::string command = as + "'";
   for (const char c : std::string_view(TOUCHMUTECTL_PATH))
-    command += c == '\'' ? "'\''" : std::string(1, c);
+    command += c == '\'' ? "'\\''" : std::string(1, c);
   command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
