@@ -38,11 +38,18 @@ if [ "$exec_start" != /usr/sbin/touchmuted ] || [ ! -x "$out/root$exec_start" ];
   echo "the unit's ExecStart=$exec_start is not the installed daemon" >&2
   exit 1
 fi
-# verify looks for ExecStart's program on this machine: point it at the installed one, quoted
-# for systemd (the checkout's path may hold a space or a %).
+exec_reload=$(sed -n 's/^ExecReload=//p' "$unit")
+if [ "$exec_reload" != "/usr/bin/touchmutectl reload" ] || [ ! -x "$out/root/usr/bin/touchmutectl" ]; then
+  echo "the unit's ExecReload=$exec_reload is not the installed touchmutectl's reload" >&2
+  exit 1
+fi
+# verify looks for the programs on this machine: point it at the installed ones, quoted for
+# systemd (the checkout's path may hold a space or a %).
 installed="$out/root$exec_start"
+installed_ctl="$out/root/usr/bin/touchmutectl"
 while IFS= read -r line; do
   [[ "$line" == ExecStart=* ]] && line="ExecStart=\"${installed//%/%%}\""
+  [[ "$line" == ExecReload=* ]] && line="ExecReload=\"${installed_ctl//%/%%}\" reload"
   printf '%s\n' "$line"
 done <"$unit" >"$out/touchmute.service"
 SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"

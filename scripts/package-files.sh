@@ -6,13 +6,15 @@
 # exits 1 on any.
 #
 # usage: ... | scripts/package-files.sh PACKAGE|all sbindir=... unitdir=... udevrulesdir=... \
-#          sysusersdir=... modulesloaddir=... [bindir=... sysconfdir=... datadir=... mandir=...]
+#          sysusersdir=... modulesloaddir=... [bindir=... sysconfdir=... datadir=... mandir=...
+#          zshcompdir=...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 package=$1
 shift
 
-declare -A dirs=([bindir]=/usr/bin [sysconfdir]=/etc [datadir]=/usr/share [mandir]=/usr/share/man)
+declare -A dirs=([bindir]=/usr/bin [sysconfdir]=/etc [datadir]=/usr/share [mandir]=/usr/share/man
+                 [zshcompdir]=/usr/share/zsh/site-functions)
 for assignment in "$@"; do
   dirs[${assignment%%=*}]=${assignment#*=}
 done

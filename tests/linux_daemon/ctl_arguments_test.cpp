@@ -39,6 +39,12 @@ TEST(CtlArguments, EachCommandAndEachMistake) {
       {{"freeze"}, Verb::show, "status", ""},
       {{"freeze", "off"}, Verb::request, "set blockCursor off", ""},
       {{"block-scroll", "on"}, Verb::request, "set blockScroll on", ""},
+      // The settings' own names, as status --json and the settings file spell them.
+      {{"blockScroll", "off"}, Verb::request, "set blockScroll off", ""},
+      {{"blockCursor", "on"}, Verb::request, "set blockCursor on", ""},
+      {{"windowMs", "750"}, Verb::request, "set windowMs 750", ""},
+      {{"enabled", "off"}, Verb::request, "set enabled off", ""},
+      {{"enabled"}, Verb::show, "status", ""},
       {{"test"}, Verb::request, "test 5000", ""},
       {{"test", "2s"}, Verb::request, "test 2000", ""},
       {{"monitor", "--json", "--follow"}, Verb::monitor, "monitor", ""},

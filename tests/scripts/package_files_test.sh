@@ -17,7 +17,10 @@ daemon_files="./usr/bin/touchmuted
 ./usr/lib/sysusers.d/touchmute.conf
 ./usr/lib/modules-load.d/touchmute.conf
 ./usr/share/man/man8/touchmuted.8.gz
-./usr/share/man/man1/touchmutectl.1.zst"
+./usr/share/man/man1/touchmutectl.1.zst
+./usr/share/bash-completion/completions/touchmutectl
+./usr/share/zsh/site-functions/_touchmutectl
+./usr/share/fish/vendor_completions.d/touchmutectl.fish"
 
 failures=0
 # check NAME WANTED-STATUS WANTED-WORDS PACKAGE FILES [DIR=...]: FILES on stdin, compared.
@@ -31,7 +34,7 @@ check() {
   fi
 }
 
-check "the daemon's files" 0 "touchmute: 8 files" touchmute "$daemon_files" "${arch_dirs[@]}"
+check "the daemon's files" 0 "touchmute: 11 files" touchmute "$daemon_files" "${arch_dirs[@]}"
 check "a file missing" 1 "< /usr/bin/touchmutectl" touchmute \
   "$(grep -v touchmutectl$ <<<"$daemon_files")" "${arch_dirs[@]}"
 check "a file too many" 1 "> /usr/bin/touchmute-replay" touchmute \
