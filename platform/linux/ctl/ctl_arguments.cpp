@@ -16,7 +16,7 @@ struct CommandHelp {
   const char* summary;
 };
 
-constexpr std::array<CommandHelp, 15> commands{{
+constexpr std::array<CommandHelp, 17> commands{{
     {"status", "status [--json]",
      "whether TouchMute is filtering, its settings, devices, counters"},
     {"on", "on", "turn TouchMute on"},
@@ -31,6 +31,10 @@ constexpr std::array<CommandHelp, 15> commands{{
     {"monitor", "monitor [--json] [--follow]", "print one line per decision until interrupted"},
     {"reload", "reload", "read the settings file again, and say what is wrong with it"},
     {"devices", "devices", "the touchpads and keyboards touchmuted sees, and which it uses"},
+    {"touchpad", "touchpad [NAME | --built-in]",
+     "show or choose the touchpad to guard, by its name in `touchmutectl devices`"},
+    {"leave-out", "leave-out [KEYBOARD | --none]",
+     "show or choose one keyboard whose keys open no window (a foot pedal, a macro pad)"},
     {"doctor", "doctor", "check each link from the service to the panel, and say what to fix"},
     {"hold", "hold [--] COMMAND [ARGS...]", "run COMMAND with TouchMute held off until it exits"},
     {"help", "help [COMMAND]", "this text, or one command's"},
@@ -285,6 +289,20 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     if (!noMore(0)) return std::nullopt;
     return request("reload");
   }
+  // A device's name, with its spaces; the option alone takes the choice back.
+  const auto deviceChoice = [&](const char* shown, const char* setting, std::string_view none) {
+    if (rest.empty()) {
+      command.verb = CtlCommand::Verb::show;
+      command.shown = shown;
+      return request("status");
+    }
+    const std::string name = joined(rest);
+    return request(std::string("set ") + setting + (name == none ? "" : " " + name));
+  };
+  if (verb == "touchpad")
+    return std::optional(deviceChoice("touchpadChosen", "touchpad", "--built-in"));
+  if (verb == "leave-out")
+    return std::optional(deviceChoice("leftOutKeyboard", "leftOutKeyboard", "--none"));
   if (verb == "devices") {
     if (!noMore(0)) return std::nullopt;
     command.verb = CtlCommand::Verb::devices;

@@ -1,5 +1,5 @@
 # fish completion for touchmutectl
-set -l commands status on off enabled toggle window freeze block-scroll test monitor reload devices doctor hold help
+set -l commands status on off enabled toggle window freeze block-scroll test monitor reload devices touchpad leave-out doctor hold help
 complete -c touchmutectl -f
 complete -c touchmutectl -l socket -r -F -d 'the control socket'
 complete -c touchmutectl -s h -l help -d 'show the usage'
@@ -16,6 +16,10 @@ complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a test 
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a monitor -d 'print one line per decision'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a reload -d 'read the settings file again'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a devices -d 'the devices touchmuted sees'
+complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a touchpad -d 'show or choose the touchpad to guard'
+complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a leave-out -d 'show or choose a keyboard left out'
+complete -c touchmutectl -n "__fish_seen_subcommand_from touchpad" -l built-in -d 'the built-in touchpad'
+complete -c touchmutectl -n "__fish_seen_subcommand_from leave-out" -l none -d 'every keyboard counts'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a doctor -d 'check each link, say what to fix'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a hold -d 'run a command with TouchMute held off'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a help -d 'the usage'
