@@ -57,14 +57,21 @@ git ls-files -z --cached --others --exclude-standard |
     -czf "$out/touchmute-$pkgver.tar.gz"
 
 as_builder=()
+work=$out
 if [ "$(id -u)" -eq 0 ]; then
-  chown -R nobody "$out"
+  # makepkg runs as nobody, who may not reach the checkout (a home folder is 0700): it works in
+  # a scratch folder of its own, and the packages are copied out.
+  work=$(mktemp -d /tmp/touchmute-arch.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+  cp -a "$out"/. "$work"/
+  chmod 0755 "$work"
+  chown -R nobody "$work"
   as_builder=(runuser -u nobody --)
 fi
 run_makepkg() {
   # The build's own compiler launcher has no cache it could write to as another user.
-  (cd "$out" && env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER HOME="$out" \
-    BUILDDIR="$out/work" PKGDEST="$out" SRCDEST="$out" SRCPKGDEST="$out" \
+  (cd "$work" && env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER HOME="$work" \
+    BUILDDIR="$work/work" PKGDEST="$work" SRCDEST="$work" SRCPKGDEST="$work" \
     PACMAN="$(command -v pacman || echo true)" "${as_builder[@]}" makepkg "$@")
 }
 sudo=()
@@ -81,6 +88,7 @@ else
   deps=(--syncdeps)
 fi
 run_makepkg --noconfirm "${deps[@]}"
+[ "$work" = "$out" ] || cp "$work"/*.pkg.tar.* "$out/"
 
 echo "== .SRCINFO"
 run_makepkg --printsrcinfo >"$out/.SRCINFO"
