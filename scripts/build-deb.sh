@@ -42,7 +42,8 @@ for package_deb in "$deb" "$out"/touchmute-indicator_*.deb; do
       unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)" \
       udevrulesdir="$(pkg-config --variable=udevdir udev)/rules.d" \
       sysusersdir="$(pkg-config --variable=sysusersdir systemd)" \
-      modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)"
+      modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)" \
+      zshcompletionsdir=/usr/share/zsh/vendor-completions
 done
 
 root="$out/root"

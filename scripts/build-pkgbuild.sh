@@ -18,6 +18,10 @@ source scripts/lock.sh
 install=false
 [ "${1:-}" = "--install" ] && install=true
 recipe=packaging/arch
+# On Debian, its own makepkg, and bsdtar for it.
+if command -v apt-get >/dev/null; then
+  scripts/install-deps.sh makepkg libarchive-tools
+fi
 
 pkgver=$(sed -n 's/^pkgver=//p' "$recipe/PKGBUILD")
 project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
@@ -103,7 +107,7 @@ for package in touchmute touchmute-indicator; do
   bsdtar -tf "$file" | grep -v '/$' | grep -v '^\.[A-Z]' |
     scripts/package-files.sh "$package" sbindir=/usr/bin unitdir=/usr/lib/systemd/system \
       udevrulesdir=/usr/lib/udev/rules.d sysusersdir=/usr/lib/sysusers.d \
-      modulesloaddir=/usr/lib/modules-load.d
+      modulesloaddir=/usr/lib/modules-load.d zshcompletionsdir=/usr/share/zsh/site-functions
 done
 bsdtar -xOf "$(ls "$out/touchmute-$pkgver"-*.pkg.tar.*)" .INSTALL |
   cmp - "$recipe/touchmute.install"
