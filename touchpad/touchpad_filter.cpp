@@ -127,6 +127,10 @@ const DeviceDescription& TouchpadFilter::cloneDescription() const {
   return state_->clone;
 }
 
+const TypingKeys& TouchpadFilter::typing() const {
+  return state_->typing;
+}
+
 const FilterCounters& TouchpadFilter::counters() const {
   return state_->counters;
 }

@@ -73,6 +73,10 @@ class TouchpadFilter final {
   // The description the clone is made from.
   const DeviceDescription& cloneDescription() const;
 
+  // The keyboards as the filter holds them: the modifiers held and the window, each window with
+  // the length in force at its press.
+  const TypingKeys& typing() const;
+
   const FilterCounters& counters() const;
 
  private:

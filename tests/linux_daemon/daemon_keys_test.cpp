@@ -131,5 +131,42 @@ TEST(DaemonKeys, KeysThatTypeAndKeysThatWorkTheMachine) {
   }
 }
 
+// The keys are recorded once, by the filter while the pad is grabbed and by the daemon between
+// grabs, so a filter made at a later grab sees the window the last one had. Here a longer
+// window is chosen while a finger rests, so the filter keeps the shorter one in force for the
+// key that follows; the pad is then unplugged and plugged back, and clicked once that shorter
+// window has closed.
+TEST(DaemonKeys, AFilterMadeAtALaterGrabKeepsTheWindowTheLastOneHad) {
+  const std::string padNode = "/dev/input/event5";
+  DaemonHarness h(t0);
+  const touchpad::DeviceDescription description = madePad(2, false);
+  PadScript resting(description);
+  resting.down(t0 + 1'000'000, 0, 3000, 3000);
+  h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, resting.events},
+             false);
+  h.host.add(typingKeyboard("/dev/input/event3", "keyboard", {t0 + 2'000'000}), false);
+  h.start();
+  h.runUntil(t0 + 1'500'000);
+  ASSERT_TRUE(h.daemon->padGrabbed());
+  ASSERT_TRUE(h.daemon->handle("set windowMs 5000").text.find("ok") != std::string::npos);
+  h.runUntil(t0 + 2'200'000);
+  h.host.remove(padNode);
+  h.runReady();
+  ASSERT_FALSE(h.daemon->padGrabbed());
+
+  PadScript clicked(description);
+  clicked.down(t0 + 3'000'000, 0, 3000, 3000)
+      .button(t0 + 3'050'000, touchpad::btn::left, true)
+      .button(t0 + 3'150'000, touchpad::btn::left, false)
+      .up(t0 + 3'200'000, 0);
+  h.host.add(FakeDeviceSpec{touchpadInfo("/dev/input/event6", description.name), description,
+                            clicked.events},
+             true);
+  h.runUntil(t0 + 4'000'000);
+  ASSERT_TRUE(h.host.device("/dev/input/event6").grabbed);
+  EXPECT_EQ(h.daemon->counters().pressesSeen, 1u);
+  EXPECT_EQ(h.daemon->counters().pressesSwallowed, 0u) << "the window of 500 ms closed at +2.5 s";
+}
+
 }  // namespace
 }  // namespace touchmute::daemon::testing

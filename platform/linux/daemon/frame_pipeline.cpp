@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guard/typing_window.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon {
@@ -54,7 +55,7 @@ void FramePipeline::process() {
 void FramePipeline::frame(std::span<const InputEvent> frame, std::int64_t timeUs) {
   if (filter_) {
     advance(timeUs);
-    if (typing_.modifierHeld() && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
+    if (typing().modifierHeld() && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
     filter_->frame(frame, out_);
     flush();
     hooks_.decided(timeUs);
@@ -79,14 +80,18 @@ void FramePipeline::stopFilter() {
   filter_->stop(out_);
   flush();
   earlier_ += filter_->counters();
+  typing_ = filter_->typing();
   filter_.reset();
 }
 
 void FramePipeline::key(int keyboard, InputEvent event) {
-  typing_.key(keyboard, event, settings_.windowMs * 1000);
   if (filter_) {
     advance(event.timeUs);
     filter_->key(keyboard, event);
+  } else {
+    // With no contact to wait for, a change of settings holds at once, as it does in the filter
+    // once the pad is free.
+    typing_.key(keyboard, event, static_cast<std::int64_t>(windowNanos(settings_.windowMs) / 1000));
   }
   lastTimeUs_ = event.timeUs;
 }

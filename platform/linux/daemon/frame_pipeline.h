@@ -63,9 +63,10 @@ class FramePipeline final {
   void changeSettings(const touchpad::TouchpadSettings& settings);
   std::optional<std::int64_t> deadline() const;
 
-  // The modifiers held and the typing window, which a filter made at a later grab starts
-  // from. No key itself is kept.
-  const touchpad::TypingKeys& typing() const { return typing_; }
+  // The one record of the keys: the modifiers held and the typing window. The filter holds it
+  // while the pad is grabbed; otherwise it is kept here, for the filter of the next grab to
+  // start from. No key itself is kept.
+  const touchpad::TypingKeys& typing() const { return filter_ ? filter_->typing() : typing_; }
   // Of every filter so far.
   touchpad::FilterCounters counters() const;
   // Of the current filter; null while the pad is not grabbed.
@@ -83,7 +84,7 @@ class FramePipeline final {
   PadLifecycle* pad_ = nullptr;
   std::vector<touchpad::InputEvent> padQueue_;
   std::unique_ptr<touchpad::TouchpadFilter> filter_;  // while the pad is grabbed
-  touchpad::TypingKeys typing_;
+  touchpad::TypingKeys typing_;                       // while the pad is not grabbed
   std::int64_t lastTimeUs_ = INT64_MIN;
   touchpad::FilterCounters earlier_;  // of the filters of pads since let go
   std::vector<touchpad::InputEvent> out_;

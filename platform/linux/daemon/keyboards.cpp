@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/daemon/command_keys.h"
 #include "touchpad/input_codes.h"
 #include "touchpad/typing_keys.h"
 
@@ -91,10 +90,10 @@ void Keyboards::passUpTo(std::int64_t timeUs) {
 }
 
 void Keyboards::feed(int keyboard, InputEvent event) {
-  if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
+  if (event.type != touchpad::ev::key) return;
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, pipeline_.lastTimeUs());
-  if (event.value != 0 && !touchpad::TypingKeys::isModifierKey(event.code) &&
+  if (event.value != 0 && touchpad::TypingKeys::types(event.code) &&
       pipeline_.typing().modifierHeld()) {
     // A held modifier keeps this key from opening the window: be sure it is held.
     confirmModifiers(event.timeUs);

@@ -1,6 +1,6 @@
 // Every keyboard the daemon reads: its device, the keys read from it and not yet handed on, and
-// the check of a held modifier against the kernel. Keys go on down to the frame pipeline in
-// time order, those that work the machine left out.
+// the check of the modifiers against the kernel before they decide something. Keys go on down
+// to the frame pipeline in time order; the record of what they mean is kept below it.
 #pragma once
 
 #include <cstdint>
