@@ -234,6 +234,47 @@ TEST(DaemonGrab, TheCloneGetsTheSlotValuesThePadHeldBeforeTheGrab) {
   EXPECT_TRUE(has(abs::mtTrackingId, 8));
 }
 
+// The kernel names a slot only when it changes. A finger resting in slot 1 as the daemon starts
+// lifts with no slot named; taken for slot 0's, it would leave slot 1 down for ever and the pad
+// never quiet enough to grab. After the grab, the filter writes to the slot the pad sends to.
+TEST(DaemonGrab, FollowsThePadFromTheSlotTheKernelHasSelected) {
+  for (const int restingSlot : {0, 1}) {
+    SCOPED_TRACE(restingSlot == 0 ? "resting in slot 0" : "resting in slot 1");
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(2, false);
+    PadScript pad(description);
+    // Two fingers land; the one in the other slot lifts; the resting one moves, which selects
+    // its slot. All of it before the daemon starts.
+    const int other = 1 - restingSlot;
+    pad.down(t0 - 300'000, 0, 2000, 2000)
+        .down(t0 - 290'000, 1, 4000, 3000)
+        .up(t0 - 200'000, other)
+        .move(t0 - 100'000, restingSlot, 2500, 2500)
+        .up(t0 + 1'000'000, restingSlot)
+        .down(t0 + 2'000'000, restingSlot, 3000, 3000);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, pad.events},
+               false);
+    h.start();
+    h.runUntil(settled);
+    EXPECT_FALSE(h.host.device(padNode).grabbed) << "a finger rests";
+    h.runUntil(t0 + 1'500'000);
+    EXPECT_TRUE(h.host.device(padNode).grabbed);
+    h.runUntil(t0 + 2'500'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    // The clone was made at slot 0: the new contact, in the slot the pad had selected, is
+    // written to that slot.
+    const std::vector<InputEvent>& out = h.host.cloneOutput;
+    std::int32_t slot = 0;
+    std::int32_t contactSlot = -1;
+    for (const InputEvent& e : out) {
+      if (e.type == ev::abs && e.code == touchpad::abs::mtSlot) slot = e.value;
+      if (e.type == ev::abs && e.code == touchpad::abs::mtTrackingId && e.value >= 0)
+        contactSlot = slot;
+    }
+    EXPECT_EQ(contactSlot, restingSlot);
+  }
+}
+
 TEST(DaemonHotplug, FollowsThePadAwayMidContactAndBack) {
   DaemonHarness h(t0);
   FakeDeviceSpec pad = synapticsPad(padNode, "button-rpress", t0 + 1'000'000);

@@ -69,8 +69,11 @@ void FramePipeline::frame(std::span<const InputEvent> frame, std::int64_t timeUs
 // The filter starts from what the keyboards hold and the window already open, and from what the
 // kernel holds in the pad's slots and in the fresh clone's.
 void FramePipeline::startFilter() {
-  filter_ = std::make_unique<touchpad::TouchpadFilter>(pad_->device()->description(), settings_);
-  filter_->startLive(typing_, pad_->cloneDescription(), pad_->stateAtGrab().slotValues);
+  touchpad::DeviceDescription pad = pad_->device()->description();
+  const DeviceState& state = pad_->stateAtGrab();
+  if (pad.slotCount() > 0) pad.axes[touchpad::abs::mtSlot].value = state.slot;
+  filter_ = std::make_unique<touchpad::TouchpadFilter>(pad, settings_);
+  filter_->startLive(typing_, pad_->cloneDescription(), state.slotValues);
 }
 
 void FramePipeline::stopFilter() {
