@@ -138,6 +138,60 @@ TEST(DaemonGrab, GrabsOnlyOnceUdevReportedTheClone) {
   EXPECT_FALSE(h.logged("another touchpad"));
 }
 
+struct AcrossTheGrabCase {
+  const char* what;
+  std::function<void(PadScript&, std::int64_t)> arrives;  // between the last read and the grab
+  std::int64_t padFreeUs;                                 // when what arrived has ended
+};
+
+// What the pad sends between the daemon's last read and its grab, libinput reads as well, and
+// the daemon finds it queued after the grab: it lets go, follows it, and grabs at the next
+// quiet moment, so none of it reaches the clone and libinput sees it once.
+TEST(DaemonGrab, WhatArrivesAsThePadIsGrabbedReachesLibinputOnce) {
+  const std::vector<AcrossTheGrabCase> cases{
+      {"a whole tap", [](PadScript& p, std::int64_t t) { p.down(t, 0, 3000, 3000).up(t, 0); },
+       settled},
+      {"a click, pressed and let go",
+       [](PadScript& p, std::int64_t t) {
+         p.down(t, 0, 3000, 3000)
+             .button(t, touchpad::btn::left, true)
+             .button(t, touchpad::btn::left, false)
+             .up(t, 0);
+       },
+       settled},
+      {"a touch that begins", [](PadScript& p, std::int64_t t) { p.down(t, 0, 3000, 3000); },
+       t0 + 1'000'000},
+  };
+  for (const AcrossTheGrabCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(2, false);
+    PadScript arriving(description);
+    c.arrives(arriving, 0);
+    PadScript later(description);
+    // The same pad goes on from where the arriving events left it.
+    c.arrives(later, 0);
+    later.events.clear();
+    if (c.padFreeUs > settled) later.up(c.padFreeUs, 0);
+    later.down(t0 + 2'000'000, 1, 4000, 4000).up(t0 + 2'100'000, 1);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, later.events},
+               false);
+    h.host.device(padNode).arriveAtGrab = arriving.events;
+    h.start();
+    h.runUntil(t0 + 3'000'000);
+    EXPECT_TRUE(h.daemon->padGrabbed());
+    EXPECT_EQ(h.host.device(padNode).grabs, 2) << "let go once";
+    // Only the touch after the grab, in slot 1, reached the clone.
+    std::vector<std::int32_t> ids;
+    for (const InputEvent& e : h.host.cloneOutput) {
+      if (e.type == ev::abs && e.code == touchpad::abs::mtTrackingId) ids.push_back(e.value);
+      EXPECT_FALSE(e.type == ev::key && e.code == touchpad::btn::left) << "the click";
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(h.daemon->counters().contactsSeen, 1u);
+  }
+}
+
 struct FailureCase {
   const char* what;
   std::function<void(DaemonHarness&)> fail;
