@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "platform/linux/daemon/device_host.h"
 #include "tests/linux_daemon/daemon_harness.h"
@@ -189,6 +190,51 @@ TEST(DaemonGrab, WhatArrivesAsThePadIsGrabbedReachesLibinputOnce) {
     }
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(h.daemon->counters().contactsSeen, 1u);
+  }
+}
+
+struct PadKind {
+  const char* what;
+  int slots;
+  bool semiMt;
+};
+
+// The clone's single-touch axes keep the values they were made with, and the pad does not send
+// its own again while they stay the same. A touch that libinput read before the grab leaves the
+// pad at a place the clone never heard of; the next touch, at that same place, must start there
+// on the clone, or the pointer of a pad without slots jumps.
+TEST(DaemonGrab, TheFirstContactAfterTheGrabBringsTheSingleTouchAxes) {
+  namespace abs = touchpad::abs;
+  for (const PadKind& kind : {PadKind{"without slots", 0, false}, PadKind{"semi-mt", 2, true},
+                              PadKind{"multitouch", 2, false}}) {
+    SCOPED_TRACE(kind.what);
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(kind.slots, kind.semiMt);
+    PadScript pad(description);
+    pad.down(t0 + 100'000, 0, 3000, 3500)
+        .up(t0 + 200'000, 0)
+        .down(t0 + 1'000'000, 0, 3000, 3500)
+        .up(t0 + 1'100'000, 0);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, pad.events},
+               false);
+    h.start();
+    h.runUntil(t0 + 2'000'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    ASSERT_EQ(h.host.cloneDescription->axes[abs::x].value, 1472) << "made before the touch";
+    // The clone's values at the end of the frame its contact begins in.
+    std::map<std::uint16_t, std::int32_t> clone;
+    for (const std::uint16_t code : {abs::x, abs::y, abs::pressure})
+      clone[code] = h.host.cloneDescription->axes[code].value;
+    bool begun = false;
+    for (const InputEvent& e : h.host.cloneOutput) {
+      if (begun && e.type == ev::syn) break;
+      begun = begun || (e.type == ev::key && e.code == touchpad::btn::touch && e.value == 1);
+      if (e.type == ev::abs) clone[e.code] = e.value;
+    }
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(clone[abs::x], 3000);
+    EXPECT_EQ(clone[abs::y], 3500);
+    EXPECT_EQ(clone[abs::pressure], 40);
   }
 }
 
