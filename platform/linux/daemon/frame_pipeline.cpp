@@ -55,7 +55,8 @@ void FramePipeline::process() {
 void FramePipeline::frame(std::span<const InputEvent> frame, std::int64_t timeUs) {
   if (filter_) {
     advance(timeUs);
-    if (typing().modifierHeld() && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
+    // In the window, a held modifier makes a touch or a click deliberate.
+    if (typing().windowOpen(timeUs) && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
     filter_->frame(frame, out_);
     flush();
     hooks_.decided(timeUs);

@@ -25,7 +25,7 @@ class FramePipeline final {
   struct Hooks {
     // Hands down every key stamped at or before the moment, oldest first.
     std::function<void(std::int64_t timeUs)> keysUpTo;
-    // A frame that starts a contact or a press comes next while a modifier is held.
+    // A frame that starts a contact or a press comes next, in the window.
     std::function<void(std::int64_t timeUs)> confirmModifiers;
     // The filter decided up to this moment: its counters may have moved.
     std::function<void(std::int64_t timeUs)> decided;

@@ -33,7 +33,9 @@ class Keyboards final {
 
   // Hands down every key read that is stamped at or before `timeUs`, oldest first.
   void passUpTo(std::int64_t timeUs);
-  // Lets go of each modifier held that the kernel no longer holds, at `timeUs`.
+  // Brings the modifiers in line with the kernel, at `timeUs`: a change it shows that was not
+  // read and is not queued (a release, or a press made behind another program's grab) is taken
+  // as made now.
   void confirmModifiers(std::int64_t timeUs);
 
   std::size_t count() const { return keyboards_.size(); }
