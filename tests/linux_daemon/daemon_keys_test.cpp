@@ -50,6 +50,9 @@ TEST(DaemonKeys, AModifierIsCheckedWithTheKernelBeforeItDecides) {
        t0 + 9 * s / 10, t0 + 11 * s / 10, 0, 0, pressed},
       {"Ctrl pressed behind another program's grab, held on", key::leftCtrl, t0 + s, 0,
        t0 + 9 * s / 10, t0 + 11 * s / 10, 0, 0, pressed},
+      // A remapper holds its keyboard for good and types what it means on its own keyboard.
+      {"Ctrl held on a keyboard a remapper holds for good", key::leftCtrl, t0 + s, 0, t0 + 1,
+       INT64_MAX, 0, 1},
       // No key comes between: the click itself has the kernel asked.
       {"Shift pressed behind another program's grab between the letter and the click",
        key::leftShift, t0 + 3 * s + 50'000, 0, t0 + 3 * s + 40'000, t0 + 3 * s + 60'000, 0, 0,
@@ -61,8 +64,11 @@ TEST(DaemonKeys, AModifierIsCheckedWithTheKernelBeforeItDecides) {
     // The click's press comes at +100 ms of the recording, at t0 + 3.1 s.
     h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 3 * s), false);
     FakeDeviceSpec laptop = typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {});
-    laptop.events = {{c.pressUs, ev::key, c.modifier, 1},
-                     {c.pressUs, ev::syn, touchpad::syn::report, 0}};
+    // A key typed early: the keyboard is one the daemon hears.
+    laptop.events = {
+        {t0 + s / 2, ev::key, key::c, 1},    {t0 + s / 2, ev::syn, touchpad::syn::report, 0},
+        {t0 + s / 2, ev::key, key::c, 0},    {t0 + s / 2, ev::syn, touchpad::syn::report, 0},
+        {c.pressUs, ev::key, c.modifier, 1}, {c.pressUs, ev::syn, touchpad::syn::report, 0}};
     if (c.releaseUs != 0) {
       laptop.events.push_back({c.releaseUs, ev::key, c.modifier, 0});
       laptop.events.push_back({c.releaseUs, ev::syn, touchpad::syn::report, 0});

@@ -72,6 +72,7 @@ void Keyboards::readable(int id) {
     dropAt(found, "read failed");
     return;
   }
+  found->heard = found->heard || !found->queue.empty();
   if (read_) read_();
 }
 
@@ -132,12 +133,15 @@ void Keyboards::confirmModifiers(std::int64_t timeUs) {
     std::vector<Unseen> differ;
     for (const std::uint16_t code : held)
       if (!contains(state.keysDown, code)) differ.push_back({k.id, code, false});
+    // A remapper such as keyd holds its keyboard for good and types on a keyboard of its own:
+    // what the first holds down is no one's modifier.
     for (const std::uint16_t code : state.keysDown)
-      if (touchpad::TypingKeys::isModifierKey(code) && !contains(held, code))
+      if (k.heard && touchpad::TypingKeys::isModifierKey(code) && !contains(held, code))
         differ.push_back({k.id, code, true});
     if (differ.empty()) continue;
     // A keyboard gone is dropped when its descriptor says so; what it held is let go then.
     k.device->read(k.queue);
+    k.heard = k.heard || !k.queue.empty();
     for (const Unseen& u : differ)
       if (!queued(k.queue, u.code, u.press)) unseen.push_back(u);
   }

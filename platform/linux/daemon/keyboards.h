@@ -47,6 +47,7 @@ class Keyboards final {
     DeviceInfo info;
     std::unique_ptr<InputDevice> device;
     std::vector<touchpad::InputEvent> queue;
+    bool heard = false;  // it has sent the daemon events: no other program holds it for good
   };
 
   void readable(int id);
