@@ -145,7 +145,8 @@ bool PadLifecycle::drain() {
 // state again. The hole is harmless: the pad was quiet at the drain, and frames come
 // milliseconds apart, so it can hold only the first frame of a touch or a press. libinput then
 // misses that touch or press whole: it takes no slot's values before the slot's tracking id,
-// and no release of a button it never saw pressed.
+// and no release of a button it never saw pressed. Only a driver that hands over late frames in
+// a burst could put a lift there too; libinput then ends that contact at its slot's next touch.
 bool PadLifecycle::grabStands() {
   scratch_.clear();
   const bool read = device_->read(scratch_) == ReadStatus::ok;
