@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The panel indicator's end-to-end test: a virtual X display (Xvfb), a private session bus
-# (dbus-run-session) with a real panel on it, a real touchmuted on a temporary socket. Writes
-# the screenshot of the open menu and the idle figures to build/indicator-e2e/.
+# The panel indicator's end-to-end test: a virtual X display (Xvfb, with GLX), a private session
+# bus (dbus-run-session) and no system bus, a real panel and a watcher of the test's own on it,
+# a real touchmuted on a temporary socket, stand-ins for a broken or busy one, and a real
+# gamemoded. Writes the screenshot of the open menu and the figures (memory, wake-ups, calls
+# to each stand-in) to build/indicator-e2e/.
 # Usage: scripts/indicator-e2e.sh [BUILD_DIR]   (default build/default, built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=build/indicator-e2e
 scripts/install-deps.sh
-scripts/install-deps.sh xvfb xfce4-panel xdotool dbus-daemon python3-gi gir1.2-gtk-3.0
+scripts/install-deps.sh xvfb xfce4-panel xdotool dbus-daemon python3-gi gir1.2-gtk-3.0 gamemode \
+  mesa-utils
 [ -f "$build/build.ninja" ] || cmake --preset default
 cmake --build "$build" --target touchmuted touchmutectl touchmute-indicator
 mkdir -p "$out"

@@ -25,8 +25,9 @@ enum class Peer {
   garbage,
   silent,
   greetsAndHangsUp,
-  absent,  // no socket
-  daemon,  // the real thing: greets, answers its status, stays
+  absent,   // no socket
+  refused,  // the user may not use it
+  daemon,   // the real thing: greets, answers its status, stays
   daemonUnreadableStatus,
   greetsOnly,  // and its status answer never comes
 };
@@ -60,6 +61,8 @@ class StandIn final : public DaemonRounds::Io, public DaemonRounds::Listener {
         return later([this, connection] { line(connection, "monitoring SynPS/2 TouchPad"); });
       case Peer::absent:
         return later([this, connection] { end(connection, ControlReach::notRunning); });
+      case Peer::refused:
+        return later([this, connection] { end(connection, ControlReach::denied); });
     }
   }
   void closeMonitor() override { ++connection_; }
@@ -214,7 +217,8 @@ TEST_F(RoundsFixture, TheModelHearsWhatWentWrongInTheDaemonsOwnWords) {
         Case{Peer::silent, ControlReach::failed, "", "touchmuted did not answer"},
         Case{Peer::greetsAndHangsUp, ControlReach::failed, "",
              "touchmuted ended its monitor at once"},
-        Case{Peer::absent, ControlReach::notRunning, "", "gone"}}) {
+        Case{Peer::absent, ControlReach::notRunning, "", "gone"},
+        Case{Peer::refused, ControlReach::denied, "", "gone"}}) {
     StandIn io;
     DaemonRounds under(io, io);
     io.rounds = &under;
@@ -225,8 +229,9 @@ TEST_F(RoundsFixture, TheModelHearsWhatWentWrongInTheDaemonsOwnWords) {
     EXPECT_EQ(io.lost.front().reach, c.reach) << c.error;
     EXPECT_EQ(io.lost.front().text, c.text);
     EXPECT_EQ(io.lost.front().error, c.error);
-    // Only a missing socket is worth watching for.
-    EXPECT_EQ(io.watching, c.peer == Peer::absent);
+    // A socket made anew may be the daemon's: it is watched for after each bad answer, but a
+    // user refused stays refused until a new login.
+    EXPECT_EQ(io.watching, c.peer != Peer::refused);
   }
 }
 

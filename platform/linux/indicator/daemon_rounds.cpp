@@ -92,7 +92,9 @@ void DaemonRounds::onSocketHint() {
 void DaemonRounds::bad(const DaemonAnswer& answer, bool tell) {
   stage_ = Stage::waiting;
   if (tell) listener_.daemonLost(answer);
-  if (answer.reach == ControlReach::notRunning) io_.watchForSocket(true);
+  // A socket made anew is the likeliest sign of a daemon started anew. A user refused stays
+  // refused until a new login.
+  io_.watchForSocket(answer.reach != ControlReach::denied);
   retryLater();
 }
 

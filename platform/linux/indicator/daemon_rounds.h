@@ -38,7 +38,7 @@ class DaemonRounds final {
     // One wake at a time: a new one replaces the last.
     virtual void wakeAfter(std::int64_t ms) = 0;
     virtual void cancelWake() = 0;
-    // While on, the socket's appearance calls onSocketHint.
+    // While on, the socket's appearing (anew) calls onSocketHint.
     virtual void watchForSocket(bool on) = 0;
     virtual std::int64_t nowMs() = 0;
     // In [0, 1).
