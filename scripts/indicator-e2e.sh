@@ -29,7 +29,7 @@ done
 home=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
-env -i PATH="$PATH" HOME="$home" DISPLAY="$display" LANG=C.UTF-8 \
+env -i PATH="$PATH" HOME="$home" DISPLAY="$display" LANG=C.UTF-8 PYTHONDONTWRITEBYTECODE=1 \
   XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
   dbus-run-session -- /usr/bin/python3 tests/indicator/e2e/run_indicator_e2e.py \
   --build "$build" --source . --out "$out" --idle "${INDICATOR_IDLE_SECONDS:-10}"
