@@ -13,16 +13,14 @@ cd "$(dirname "$0")/.."
 repetitions=${REPETITIONS:-5}
 iterations=${CALLGRIND_ITERATIONS:-20000}
 
-if ! command -v valgrind >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y valgrind
-fi
+command -v valgrind >/dev/null || scripts/install-deps.sh valgrind
 
 if [ -n "${TOUCHMUTE_BENCH_BIN:-}" ]; then
   bin=$TOUCHMUTE_BENCH_BIN
 else
+  # shellcheck source=scripts/lock.sh
+  source scripts/lock.sh
+  hold_lock build/release
   cmake --preset release
   cmake --build --preset release
   bin=build/release/bench/touchmute_bench
