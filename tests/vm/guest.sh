@@ -34,6 +34,13 @@ selected() { # name
   for w in "${wanted[@]}"; do [[ "$1" == "$w"* ]] && return 0; done
   return 1
 }
+# Whether any case whose name starts with PREFIX is to run.
+any_selected() { # prefix
+  ((${#wanted[@]} == 0)) && return 0
+  local w
+  for w in "${wanted[@]}"; do [[ "$1" == "$w"* || "$w" == "$1"* ]] && return 0; done
+  return 1
+}
 
 case_name=""
 case_line=0
@@ -219,6 +226,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The cases kept in files of their own, one idea each; they use the helpers above and below.
+for cases_file in "$share"/case-files/*.sh; do
+  # shellcheck source=/dev/null
+  source "$cases_file"
+done
+
 echo "== installing the package"
 deb=$(ls "$share"/touchmute_*.deb)
 # The guest is offline, and everything the package depends on is installed: apt resolves
@@ -308,6 +321,8 @@ if selected typing-tap-freeze-off; then
   touchmutectl freeze on >/dev/null
 fi
 
+window_cases
+
 # ---- deliberate, off, any keyboard
 
 if selected deliberate-shift-tap; then
@@ -391,6 +406,8 @@ if selected at-start; then
   wait_grabbed
 fi
 
+handover_cases
+
 # ---- fail-open: whatever happens to the daemon or the pad, nothing stays down or lost
 
 clone_sysname() { sysname "$clone_node"; }
@@ -464,6 +481,7 @@ if selected fail-open-stop-click; then
   judge $? "copy $copy: pressed $pressed, released after the stop $released; $(pointer_summary)"
   restart_daemon
 fi
+stop_cases
 if selected fail-open-pad-removed; then
   begin fail-open-pad-removed
   copy=$(clone_sysname)
@@ -486,6 +504,8 @@ if selected fail-open-pad-removed; then
   [ "$removed" -eq 2 ] && [ "$running" = active ] && [ -n "$new_copy" ] && [ "$taps" -eq 2 ]
   judge $? "pad and copy $copy removed: $removed of 2; daemon $running; new pad $(sysname "$pad"), new copy ${new_copy:-none}; BTN_LEFT events from it: $taps of 2"
 fi
+
+slotless_cases
 
 # ---- the package
 
@@ -530,6 +550,7 @@ if selected cost; then
   awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 4.0) }'
   judge $? "$per_frame system calls per frame ($calls over $frames frames: $each; besides, now and then: $other)"
 fi
+keys_cases
 if selected package-journal-no-keys; then
   begin package-journal-no-keys
   journal=$(journalctl -u touchmute -o cat --no-pager)
