@@ -87,7 +87,8 @@ for fault in "${faults[@]}"; do
   git ls-files -z | xargs -0 cp --parents -t "$src"
   (cd "$src" && patch -p1 --quiet) <<<"${patches[$fault]}" ||
     { echo "vm-mutants: the patch of $fault no longer applies" >&2; exit 1; }
-  cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMUTE_WERROR=OFF \
+  # As the package builds it (debian/rules).
+  cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release -DTOUCHMUTE_TESTS=OFF -DTOUCHMUTE_BENCH=OFF \
     "${launcher[@]}" >"$scratch/$fault/build.log" 2>&1
   cmake --build "$src/build" --target touchmuted -j "$(nproc)" >>"$scratch/$fault/build.log" 2>&1 ||
     { echo "vm-mutants: $fault does not build; see ${scratch#"$root_dir"/}/$fault/build.log" >&2; exit 1; }

@@ -218,6 +218,14 @@ pointer_summary() {
   echo "buttons: $buttons; motion $motion; scroll $scroll; gestures $gestures"
 }
 passed_left() { [ "$left_pressed" -ge 1 ] && [ "$left_released" -ge 1 ]; }
+clone_sysname() { sysname "$clone_node"; }
+restart_daemon() {
+  begin restart
+  systemctl start touchmute
+  wait_clone 15
+  wait_grabbed
+  sleep 2
+}
 
 cleanup() {
   local pid
@@ -410,14 +418,6 @@ handover_cases
 
 # ---- fail-open: whatever happens to the daemon or the pad, nothing stays down or lost
 
-clone_sysname() { sysname "$clone_node"; }
-restart_daemon() {
-  begin restart
-  systemctl start touchmute
-  wait_clone 15
-  wait_grabbed
-  sleep 2
-}
 if selected package-security; then
   begin package-security
   exposure=$(systemd-analyze security touchmute 2>&1 | grep -oE 'Overall exposure level.*: [0-9.]+' | grep -oE '[0-9.]+$')

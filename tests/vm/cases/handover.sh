@@ -11,36 +11,53 @@ grabbed_within() { # seconds
   done
   return 1
 }
-# The node of a new device named like the pad, polled without forking so it is found at once.
+# The node of a new device named like the pad, polled without forking so it is found at once
+# (a read from an empty FIFO is the pause).
 wait_new_clone() { # seconds known-nodes...
-  local limit=$(($1 * 50)) i d name
+  local limit=$((SECONDS + $1)) d name
   shift
-  for ((i = 0; i < limit; i++)); do
+  [ -p "$work/never.fifo" ] || mkfifo "$work/never.fifo"
+  while ((SECONDS < limit)); do
     for d in /sys/class/input/event*; do
       [[ " $* " == *" ${d##*/} "* ]] && continue
       name=""
       read -r name <"$d/device/name" 2>/dev/null
       [ "$name" = "$pad_name" ] && { echo "/dev/input/${d##*/}"; return 0; }
     done
-    sleep 0.02
+    read -r -t 0.02 <>"$work/never.fifo"
   done
   return 1
 }
-# Short touches, 5 ms down and 25 ms apart, each at its own position and with its own tracking
-# id: a reader of the pad or of the clone tells each one by its X.
-write_stream() { # file count
-  awk -v n="$2" -v cx="$cx" -v cy="$cy" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      t = i * 0.030; x = cx - 600 + i * 8
-      printf "E: %.6f 0003 002f 0\nE: %.6f 0003 0039 %d\nE: %.6f 0003 0035 %d\n", t, t, 2000 + i, t, x
-      printf "E: %.6f 0003 0036 %d\nE: %.6f 0003 003a %d\nE: %.6f 0001 014a 1\n", t, cy, t, 40 + i % 20, t
-      printf "E: %.6f 0001 0145 1\nE: %.6f 0003 0000 %d\nE: %.6f 0003 0001 %d\n", t, t, x, t, cy
-      printf "E: %.6f 0003 0018 %d\nE: %.6f 0000 0000 0\n", t, 40 + i % 20, t
-      t += 0.005
-      printf "E: %.6f 0003 0039 -1\nE: %.6f 0001 014a 0\nE: %.6f 0001 0145 0\n", t, t, t
-      printf "E: %.6f 0003 0018 0\nE: %.6f 0000 0000 0\n", t, t
+# The touches of the hand-over, each at its own X and with its own tracking id, so that a
+# reader of the pad or of the clone tells each one by its X: while a finger rests in slot 0,
+# touches 5 ms long, 30 ms apart, in slot 1; then the resting finger lifts, which lets the grab
+# happen, and at once whole taps (down and up written together) every 0.4 ms, so that some fall
+# while the daemon goes from its last read to the grab; then touches 30 ms apart again.
+# One X a line in touches.x.
+write_handover() { # file
+  awk -v cx="$cx" -v cy="$cy" '
+    function ev(type, code, value) { printf "E: %.6f %s %s %d\n", t, type, code, value }
+    function syn() { ev("0000", "0000", 0) }
+    function down(slot, tool) {
+      x = cx - 700 + n * 8; print x >"touches.x"
+      ev("0003", "002f", slot); ev("0003", "0039", 3000 + n); ev("0003", "0035", x)
+      ev("0003", "003a", 40 + n % 20); n++
+      if (tool == "finger") { ev("0001", "014a", 1); ev("0001", "0145", 1) }
+      else { ev("0001", "0145", 0); ev("0001", "014d", 1) }
+      ev("0003", "0000", x); syn()
     }
-  }' >"$1"
+    function up(slot, tool) {
+      ev("0003", "002f", slot); ev("0003", "0039", -1)
+      if (tool == "finger") { ev("0001", "014a", 0); ev("0001", "0145", 0) }
+      else { ev("0001", "014d", 0); ev("0001", "0145", 1) }
+      syn()
+    }
+    BEGIN {
+      for (i = 0; i < 25; i++) { down(1, "double"); t += 0.005; up(1, "double"); t += 0.025 }
+      up(0, "finger")
+      for (i = 0; i < 25; i++) { t += 0.0004; down(1, "finger"); up(1, "finger") }
+      for (i = 0; i < 40; i++) { t += 0.025; down(1, "finger"); t += 0.005; up(1, "finger") }
+    }' >"$1"
 }
 # The X of each touch that began in a raw recording, one a line.
 touch_starts() { # recording
@@ -48,53 +65,48 @@ touch_starts() { # recording
 }
 
 # A touch played across the grab reaches libinput once: from the pad before, or from the clone
-# after, never both. The grab falls where the daemon's start puts it, so the touches run from
-# before the start until well after it. The clone's reader opens it as soon as it appears,
-# before udev has reported it to the daemon, which grabs only then.
+# after, never both, and none is lost.
 handover_tap_once() {
   selected handover-tap-once || return 0
   begin handover-tap-once
-  local count=140 known before after both lost=0 first_clone node
-  write_stream stream.events "$count"
-  known=$(cd /sys/class/input && echo event*)
+  local count before after both lost known node
+  write_handover handover.events
+  count=$(wc -l <touches.x)
+  systemctl stop touchmute
+  # A finger in slot 0 holds the grab off until the clone's reader is open.
+  {
+    printf 'E: 0.000000 0003 002f 0\nE: 0.000000 0003 0039 2999\nE: 0.000000 0003 0035 %d\n' "$((cx + 500))"
+    printf 'E: 0.000000 0003 0036 %d\nE: 0.000000 0003 003a 50\nE: 0.000000 0001 014a 1\n' "$cy"
+    printf 'E: 0.000000 0001 0145 1\nE: 0.000000 0000 0000 0\n'
+  } >rest.events
+  play "$pad" rest.events
   evemu-record "$pad" >"$work/pad.raw" 2>&1 &
   local pad_reader=$!
   pids+=("$pad_reader")
-  sleep 0.5
-  systemctl stop touchmute
-  play "$pad" stream.events &
-  local player=$!
-  sleep 0.2
-  systemctl start touchmute &
-  local starter=$!
+  # After the stop: the new clone may take the old one's number.
+  known=$(cd /sys/class/input && echo event*)
+  systemctl start touchmute
   # shellcheck disable=SC2086 # one word per node
   node=$(wait_new_clone 20 $known)
   if [ -n "$node" ]; then
     chrt -f 50 evemu-record "$node" >"$work/clone.raw" 2>&1 &
     pids+=($!)
+    sleep 1
   fi
-  wait "$player" "$starter"
+  play "$pad" handover.events
   sleep 1
   kill "$pad_reader" 2>/dev/null
-  touch_starts "$work/pad.raw" >pad.x
-  touch_starts "$work/clone.raw" >clone.x
+  touch_starts "$work/pad.raw" | grep -vx "$((cx + 500))" >pad.x
+  touch_starts "$work/clone.raw" | grep -vx "$((cx + 500))" >clone.x
   before=$(wc -l <pad.x)
   after=$(wc -l <clone.x)
   both=$(comm -12 pad.x clone.x | wc -l)
-  first_clone=$(sort -n clone.x | head -n 1)
-  # Lost: a touch after the clone's first that neither side saw. Before it, the clone's reader
-  # may not have been open yet.
-  if [ -n "$first_clone" ]; then
-    lost=$(awk -v n="$count" -v cx="$cx" -v first="$first_clone" 'NR == FNR { seen[$1] = 1; next }
-      { seen[$1] = 1 }
-      END { for (i = 0; i < n; i++) { x = cx - 600 + i * 8; if (x > first && !seen[x]) l++ } print l + 0 }' \
-      pad.x clone.x)
-  fi
+  lost=$(sort touches.x | comm -23 - <(sort -u pad.x clone.x) | wc -l)
   if [ -z "$node" ] || [ "$after" -eq 0 ] || [ "$before" -eq 0 ]; then
-    verdict FAIL "cannot tell: the grab fell outside the touches (clone ${node:-not found}; from the pad $before, from the clone $after)"
+    verdict FAIL "cannot tell: the grab fell outside the touches (clone ${node:-not found}; of $count touches, from the pad $before, from the clone $after)"
   else
     [ "$both" -eq 0 ] && [ "$lost" -eq 0 ]
-    judge $? "$count touches across the restart: from the pad $before, from the clone $after, from both $both, lost after the grab $lost"
+    judge $? "$count touches across the grab: from the pad $before, from the clone $after, from both $both, lost $lost"
   fi
   clone_node=$node
   wait_grabbed

@@ -45,6 +45,9 @@ with_debug() { # on|off
   restart_daemon
 }
 
+# The write calls the tracer has seen so far, one a line.
+calls() { grep -E '^[0-9]+ +[a-z0-9_]+\(' "$work/writes.txt"; }
+
 keys_cases() {
   selected keys-none-leave || return 0
   with_debug on
@@ -58,15 +61,19 @@ keys_cases() {
   pid=$(systemctl show -p MainPID --value touchmute)
   strace -f -qq -p "$pid" -e trace=write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg \
     -s 200 -o "$work/writes.txt" &
-  local strace_pid=$!
+  local strace_pid=$! control
   sleep 1
+  # The tracer's proof that it sees the daemon's writes: a status answer, before the burst.
+  touchmutectl status >/dev/null
+  sleep 0.3
+  control=$(calls | wc -l)
   play "$kbd" burst.events
   sleep 0.5
   kill -INT "$strace_pid"
   wait "$strace_pid" 2>/dev/null
-  # Whatever it wrote, only the watchdog's ping may be among it.
-  writes=$(grep -cE '^[0-9]+ +[a-z0-9_]+\(' "$work/writes.txt" || true)
-  others=$(grep -E '^[0-9]+ +[a-z0-9_]+\(' "$work/writes.txt" | grep -vc 'WATCHDOG=1' || true)
+  # Whatever it wrote during the burst, only the watchdog's ping may be among it.
+  writes=$(($(calls | wc -l) - control))
+  others=$(calls | tail -n +"$((control + 1))" | grep -vc 'WATCHDOG=1' || true)
   kill "$monitor_pid" 2>/dev/null
   wait "$monitor_pid" 2>/dev/null
   # Then everything it said or wrote, and what anyone may ask of it.
@@ -84,10 +91,9 @@ keys_cases() {
     "$work/monitor.txt" "$work/status.json" "$work/member-status.json" "$work/status.txt" \
     "$work/status-text.txt" "${files[@]}" 2>&1)
   local found=$?
-  [ "$writes" -gt 0 ] 2>/dev/null || writes=0
-  [ "$others" -eq 0 ] && [ "$found" -eq 0 ]
+  [ "$control" -gt 0 ] && [ "$others" -eq 0 ] && [ "$found" -eq 0 ]
   local status=$?
-  judge $status "$(grep -c '^E:.* 0001 ' burst.events) key events: daemon's writes $writes, other than the watchdog's ping $others; searched the journal ($(wc -l <"$work/journal.json") entries), $(wc -l <"$work/monitor.txt") monitor lines, status, StatusText, ${#files[@]} files: $(echo "${leaks:-no key found}" | head -n 3 | tr '\n' ';')"
+  judge $status "$(grep -c '^E:.* 0001 ' burst.events) key events: the daemon's writes $writes (a status answer before: $control), other than the watchdog's ping $others; searched the journal ($(wc -l <"$work/journal.json") entries), $(wc -l <"$work/monitor.txt") monitor lines, status, StatusText, ${#files[@]} files: $(echo "${leaks:-no key found}" | head -n 3 | tr '\n' ';')"
   if ((status)); then
     {
       echo "the daemon's writes during the burst:"

@@ -26,23 +26,24 @@ recorder_end() {
   kill "$recorder_pid" 2>/dev/null
   echo stayed
 }
-# What the recording shows in its events, as one line of words: the position (event index) of
+# What the recording shows, as one line of words: the frame (counted by SYN_REPORTs, from 1) of
 # the first palm, button release, contact end (tracking id -1), BTN_TOUCH 0 and BTN_TOOL_FINGER
-# 0, whether each of them is followed by a SYN_REPORT, and whether the last event is one.
+# 0, and whether the last event is a SYN_REPORT. The kernel itself releases every key still
+# down when a device goes, in a frame of its own after the device's last: BTN_TOUCH, the tool
+# and the button, never a palm or a slot's end.
 raw_ending() { # file
   awk '
     $1 != "E:" { next }
-    { n++; type = $3; code = $4; value = $5 + 0 }
-    type == "0003" && code == "0037" && value == 2 && !palm { palm = n }
-    type == "0001" && code ~ /^01(10|11|12)$/ && value == 0 && !button { button = n }
-    type == "0003" && code == "0039" && value == -1 && !lift { lift = n }
-    type == "0001" && code == "014a" && value == 0 && !touch { touch = n }
-    type == "0001" && code == "0145" && value == 0 && !tool { tool = n }
-    type == "0000" && code == "0000" { syn = n }
+    { n++; type = $3; code = $4; value = $5 + 0; last = type code }
+    type == "0003" && code == "0037" && value == 2 && !palm { palm = f + 1 }
+    type == "0001" && code ~ /^01(10|11|12)$/ && value == 0 && !button { button = f + 1 }
+    type == "0003" && code == "0039" && value == -1 && !lift { lift = f + 1 }
+    type == "0001" && code == "014a" && value == 0 && !touch { touch = f + 1 }
+    type == "0001" && code == "0145" && value == 0 && !tool { tool = f + 1 }
+    type == "0000" && code == "0000" { f++ }
     END {
-      closed = (syn == n && n > 0)
-      printf "events=%d palm=%d button=%d lift=%d touch=%d tool=%d closed=%d\n",
-        n, palm, button, lift, touch, tool, closed
+      printf "events=%d frames=%d palm=%d button=%d lift=%d touch=%d tool=%d closed=%d\n",
+        n, f, palm, button, lift, touch, tool, (last == "00000000")
     }' "$1"
 }
 word() { # name line
@@ -69,19 +70,21 @@ stop_raw_case() { # name with-click
   closed=$(word closed "$ending")
   play "$pad" button-up.events
   touch_pad 1 up-only
-  # The palm frame first, then (with a click) the release no later, then the contact's end,
-  # and the recording ends on a SYN_REPORT: every frame closed before the device went.
-  [ "$went" = gone ] && [ "$palm" -gt 0 ] && [ "$lift" -gt "$palm" ] && [ "$touch" -gt 0 ] &&
-    [ "$tool" -gt 0 ] && [ "$closed" -eq 1 ] &&
-    { [ "$2" != yes ] || { [ "$button" -gt 0 ] && [ "$button" -lt "$lift" ]; }; }
+  # The palm frame first, then (with a click) the release no later, then the contact's end
+  # with BTN_TOUCH and the tool in its frame, and the recording ends on a SYN_REPORT: every
+  # frame closed before the device went.
+  [ "$went" = gone ] && [ "$palm" -gt 0 ] && [ "$lift" -gt "$palm" ] && [ "$touch" -eq "$lift" ] &&
+    [ "$tool" -eq "$lift" ] && [ "$closed" -eq 1 ] &&
+    { [ "$2" != yes ] || { [ "$button" -gt 0 ] && [ "$button" -le "$lift" ]; }; }
   local status=$?
   judge $status "clone's last events ($went after the stop): $ending"
   ((status)) && { echo "the clone's raw events:"; cat "$work/$1.raw"; } >>"$out/$1.details"
   restart_daemon
 }
 
-# The control: a daemon killed cannot end anything, so the same reader must see no end. If it
-# does, the reader cannot tell a clean stop from a crash here, and the cases above prove nothing.
+# The control: a daemon killed cannot end anything, so the same reader must see no palm and no
+# slot's end (the kernel's own release of the keys it may see). If it does, the reader cannot
+# tell a clean stop from a crash here, and the cases above prove nothing.
 stop_kill_control() {
   selected stop-raw-kill-control || return 0
   begin stop-raw-kill-control
@@ -90,16 +93,16 @@ stop_kill_control() {
   record_clone "$work/kill.raw"
   # Restart=on-failure starts it again; the reader's device is gone by then.
   systemctl kill -s KILL touchmute
-  local went ending lift touch
+  local went ending lift palm
   went=$(recorder_end)
   ending=$(raw_ending "$work/kill.raw")
   lift=$(word lift "$ending")
-  touch=$(word touch "$ending")
+  palm=$(word palm "$ending")
   touch_pad 1 up-only
-  if [ "$lift" -eq 0 ] && [ "$touch" -eq 0 ] && [ "$went" = gone ]; then
+  if [ "$lift" -eq 0 ] && [ "$palm" -eq 0 ] && [ "$went" = gone ]; then
     verdict ok "killed: no contact end ($went; $ending)"
   else
-    verdict FAIL "killed, yet the reader saw a contact end or no removal: it cannot tell a clean stop from a crash ($went; $ending)"
+    verdict FAIL "killed, yet the reader saw a palm or a slot's end, or no removal: it cannot tell a clean stop from a crash ($went; $ending)"
   fi
   clone_node=""
   wait_clone 20
