@@ -23,27 +23,27 @@ declare -A cases patches
 cases[no-stop-cleanup]="stop-raw-finger stop-raw-click"
 patches[no-stop-cleanup]=$(
   cat <<'EOF'
---- a/platform/linux/daemon/daemon.cpp
-+++ b/platform/linux/daemon/daemon.cpp
-@@ -165,7 +165,6 @@
-   if (filter_) {
-     out_.clear();
-     filter_->advanceTo(now(), out_);
--    filter_->stop(out_);
-     flush();
-     earlier_ += filter_->counters();
-     filter_.reset();
+--- a/platform/linux/daemon/frame_pipeline.cpp
++++ b/platform/linux/daemon/frame_pipeline.cpp
+@@ -76,7 +76,6 @@
+   if (!filter_) return;
+   out_.clear();
+   filter_->advanceTo(now(), out_);
+-  filter_->stop(out_);
+   flush();
+   earlier_ += filter_->counters();
+   filter_.reset();
 EOF
 )
 cases[key-in-journal]="keys-none-leave"
 patches[key-in-journal]=$(
   cat <<'EOF'
---- a/platform/linux/daemon/daemon.cpp
-+++ b/platform/linux/daemon/daemon.cpp
-@@ -297,6 +297,7 @@
-     // A held modifier keeps this key from opening the window: be sure it is held.
-     confirmModifiers(event.timeUs);
-   }
+--- a/platform/linux/daemon/frame_pipeline.cpp
++++ b/platform/linux/daemon/frame_pipeline.cpp
+@@ -83,6 +83,7 @@
+ }
+ 
+ void FramePipeline::key(int keyboard, InputEvent event) {
 +  log_.debug("key " + std::to_string(event.code) + " value " + std::to_string(event.value));
    typing_.key(keyboard, event, settings_.windowMs * 1000);
    if (filter_) {
@@ -55,7 +55,7 @@ patches[window-never-closes]=$(
   cat <<'EOF'
 --- a/touchpad/typing_keys.cpp
 +++ b/touchpad/typing_keys.cpp
-@@ -94,7 +94,7 @@
+@@ -106,7 +106,7 @@
  }
  
  bool TypingKeys::windowOpen(std::int64_t timeUs) const {

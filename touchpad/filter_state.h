@@ -112,6 +112,7 @@ struct TouchpadFilter::State {
 
   // Keys and settings.
   void key(int keyboard, const InputEvent& event);
+  void openWindow(std::int64_t timeUs, std::int64_t lengthUs);
   void windowOpened(std::int64_t timeUs);
   void changeSettings(std::int64_t timeUs, const TouchpadSettings& next);
   bool neutral() const;
@@ -245,6 +246,7 @@ struct TouchpadFilter::State {
   int beginsTogether = 0;
   int endFingers = 0;
   bool endTouching = false;
+  bool slotlessBegunVisible = false;  // a contact beyond the slots began visible or was revealed
 };
 
 }  // namespace touchmute::touchpad

@@ -43,7 +43,7 @@ inline void addKeys(DeviceDescription& d, std::initializer_list<std::uint16_t> k
   for (std::uint16_t k : keys) d.codes[ev::key].set(k);
 }
 
-// The Synaptics PS/2 clickpad of the shared recordings: two slots, fingers up to four.
+// The Synaptics PS/2 clickpad recorded in tests/recordings: two slots, fingers up to four.
 inline DeviceDescription clickpad() {
   DeviceDescription d;
   d.name = "SynPS/2 Synaptics TouchPad";
@@ -213,6 +213,13 @@ class PadSession {
   // A key typed: pressed and released at once (a release opens nothing).
   PadSession& type(double ms, std::uint16_t code = key::a) {
     return key(ms, code, 1).key(ms, code, 0);
+  }
+  // touchmutectl test: the window opened with no key, for its own length.
+  PadSession& openWindow(double ms, double lengthMs) {
+    const std::int64_t t = us(ms);
+    advance(t);
+    filter_.openWindow(t, us(lengthMs));
+    return *this;
   }
   PadSession& settings(double ms, const TouchpadSettings& s) {
     const std::int64_t t = us(ms);
