@@ -43,7 +43,7 @@ for package_deb in "$deb" "$out"/touchmute-indicator_*.deb; do
       udevrulesdir="$(pkg-config --variable=udevdir udev)/rules.d" \
       sysusersdir="$(pkg-config --variable=sysusersdir systemd)" \
       modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)" \
-      zshcompdir=/usr/share/zsh/vendor-completions
+      zshcompletionsdir=/usr/share/zsh/vendor-completions
 done
 
 root="$out/root"

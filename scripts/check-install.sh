@@ -20,6 +20,8 @@ configure() {
     -DTOUCHMUTE_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$1" >/dev/null
 }
 cache() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
+# A folder GNUInstallDirs-style: relative ones lie under the prefix /usr.
+under_usr() { case $1 in /*) echo "$1" ;; *) echo "/usr/$1" ;; esac; }
 
 echo "== configured for /usr, installed with DESTDIR"
 configure /usr
@@ -29,7 +31,8 @@ DESTDIR="$out/root" cmake --install "$build" >/dev/null
 (cd "$out/root" && find . ! -type d) |
   scripts/package-files.sh all sbindir=/usr/sbin \
     unitdir="$(cache TOUCHMUTE_SYSTEMD_UNIT_DIR)" udevrulesdir="$(cache TOUCHMUTE_UDEV_RULES_DIR)" \
-    sysusersdir="$(cache TOUCHMUTE_SYSUSERS_DIR)" modulesloaddir="$(cache TOUCHMUTE_MODULES_LOAD_DIR)"
+    sysusersdir="$(cache TOUCHMUTE_SYSUSERS_DIR)" modulesloaddir="$(cache TOUCHMUTE_MODULES_LOAD_DIR)" \
+    zshcompletionsdir="$(under_usr "$(cache TOUCHMUTE_ZSH_COMPLETIONS)")"
 
 echo "== the installed unit"
 unit=$out/root$(cache TOUCHMUTE_SYSTEMD_UNIT_DIR)/touchmute.service

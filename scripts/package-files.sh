@@ -6,15 +6,14 @@
 # exits 1 on any.
 #
 # usage: ... | scripts/package-files.sh PACKAGE|all sbindir=... unitdir=... udevrulesdir=... \
-#          sysusersdir=... modulesloaddir=... [bindir=... sysconfdir=... datadir=... mandir=...
-#          zshcompdir=...]
+#          sysusersdir=... modulesloaddir=... zshcompletionsdir=... \
+#          [bindir=... sysconfdir=... datadir=... mandir=...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 package=$1
 shift
 
-declare -A dirs=([bindir]=/usr/bin [sysconfdir]=/etc [datadir]=/usr/share [mandir]=/usr/share/man
-                 [zshcompdir]=/usr/share/zsh/site-functions)
+declare -A dirs=([bindir]=/usr/bin [sysconfdir]=/etc [datadir]=/usr/share [mandir]=/usr/share/man)
 for assignment in "$@"; do
   dirs[${assignment%%=*}]=${assignment#*=}
 done

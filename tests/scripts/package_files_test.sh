@@ -9,7 +9,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 compare="$here/../../scripts/package-files.sh"
 arch_dirs=(sbindir=/usr/bin unitdir=/usr/lib/systemd/system udevrulesdir=/usr/lib/udev/rules.d
-           sysusersdir=/usr/lib/sysusers.d modulesloaddir=/usr/lib/modules-load.d)
+           sysusersdir=/usr/lib/sysusers.d modulesloaddir=/usr/lib/modules-load.d
+           zshcompletionsdir=/usr/share/zsh/site-functions)
 daemon_files="./usr/bin/touchmuted
 ./usr/bin/touchmutectl
 ./usr/lib/systemd/system/touchmute.service
@@ -45,7 +46,7 @@ check "the daemon's files as the indicator's" 1 "< /usr/bin/touchmute-indicator"
   touchmute-indicator "$daemon_files" "${arch_dirs[@]}"
 check "a folder not given" 2 "no folder given for @unitdir@" touchmute "$daemon_files" \
   sbindir=/usr/bin udevrulesdir=/usr/lib/udev/rules.d sysusersdir=/usr/lib/sysusers.d \
-  modulesloaddir=/usr/lib/modules-load.d
+  modulesloaddir=/usr/lib/modules-load.d zshcompletionsdir=/usr/share/zsh/site-functions
 
 if ((failures)); then
   echo "package_files_test: $failures case(s) failed"
