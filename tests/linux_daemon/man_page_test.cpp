@@ -1,10 +1,12 @@
-// touchmutectl(1) against the programs it describes: every command the help lists, every field
-// the daemon's status carries and every exit status has its entry, and no entry names a
-// command that is gone. A page that falls behind the program fails here, not in a user's hands.
+// The manual pages against the programs they describe: every option each program's --help
+// lists, every command touchmutectl's help lists, every field the daemon's status carries and
+// every exit status has its entry, and no entry names a command that is gone. A page that falls
+// behind its program fails here, not in a user's hands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -150,6 +152,39 @@ TEST(TouchmutectlPage, DocumentsEveryFieldOfTheStatusAndEveryExitStatus) {
                          ctl_exit::notRunning, ctl_exit::denied})
     EXPECT_TRUE(statuses.contains(std::to_string(code)))
         << "touchmutectl.1 does not document the exit status " << code;
+}
+
+// What a program prints for --help.
+std::string helpOf(const std::string& program) {
+  std::string text;
+  if (std::FILE* out = ::popen((program + " --help").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+      text.append(buffer, got);
+    ::pclose(out);
+  }
+  return text;
+}
+
+TEST(ManPages, DocumentEveryOptionTheirProgramTakes) {
+  const std::vector<std::pair<const char*, const char*>> programs{
+      {TOUCHMUTECTL_PATH, "touchmutectl.1"},
+      {TOUCHMUTED_PATH, "touchmuted.8"},
+      {TOUCHMUTE_INDICATOR_PATH, "touchmute-indicator.1"},
+  };
+  for (const auto& [program, file] : programs) {
+    // touchmutectl's own options follow its commands, whose arguments its page gives apart.
+    std::string help = helpOf(program);
+    if (const std::size_t own = help.find("\noptions:\n"); own != std::string::npos)
+      help.erase(0, own);
+    const std::set<std::string> documented = allWords(sectionTags(readPage(file), "OPTIONS"));
+    std::set<std::string> options;
+    for (const std::string& word : printedWords(help))
+      if (word.starts_with("-") && word.size() > 1) options.insert(word);
+    EXPECT_FALSE(options.empty()) << program << " --help lists no option";
+    for (const std::string& option : options)
+      EXPECT_TRUE(documented.contains(option)) << file << " does not document " << option;
+  }
 }
 
 TEST(ManPages, EachCitesTheOthers) {
