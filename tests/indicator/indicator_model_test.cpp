@@ -410,6 +410,7 @@ TEST_F(IndicatorFixture, AGameHoldsTheGuardOffWhileItRunsAndAfterEachReconnect) 
   // The daemon goes: its hold goes with it, and the next greeting holds again.
   model.daemonLost({ControlReach::notRunning, "", "gone"});
   EXPECT_TRUE(daemon.holds.empty());
+  EXPECT_TRUE(daemon.pending.empty()) << "one status per round: a lost daemon is not asked";
   model.daemonGreeted();
   daemon.answerStatus(held);
   EXPECT_EQ(daemon.holds, Lines{"gamemode"});
