@@ -30,7 +30,7 @@ exec >"$out/guest.log" 2>&1
 probe=$BUILD/tests/vm/latency/latency-probe
 forwarder=$BUILD/tests/vm/latency/bare-forwarder
 daemon=$BUILD/platform/linux/daemon/touchmuted
-recordings=$REPO/tests/linux_daemon/recordings
+recordings=$REPO/tests/recordings
 pad_desc="$recordings/touchpads/SynPS2 Synaptics TouchPad.desc"
 pad_name="SynPS/2 Synaptics TouchPad"
 keyboard_desc="$recordings/keyboards/Lenovo ThinkPad Compact USB Keyboard with TrackPoint.keyboard.events"
