@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/linux/daemon/evdev_state.h"
 #include "platform/linux/daemon/kernel_event.h"
 #include "touchpad/input_codes.h"
 
@@ -57,7 +58,8 @@ bool isEventNode(udev_device* device) {
 
 class EvdevInputDevice final : public InputDevice {
  public:
-  EvdevInputDevice(int fd, libevdev* device) : fd_(fd), device_(device) {}
+  EvdevInputDevice(int fd, libevdev* device)
+      : fd_(fd), device_(device), state_(snapshot(fd, device)) {}
   ~EvdevInputDevice() override {
     libevdev_free(device_);
     ::close(fd_);
@@ -66,61 +68,63 @@ class EvdevInputDevice final : public InputDevice {
   EvdevInputDevice& operator=(const EvdevInputDevice&) = delete;
 
   int fd() const override { return fd_; }
-  DeviceDescription description() const override { return describe(device_); }
+
+  // libevdev's values are those at the opening: the pad is read past it. They are the ones
+  // read so far, as the frames that follow build on them.
+  DeviceDescription description() const override {
+    DeviceDescription d = describe(device_);
+    const EvdevSnapshot& told = state_.told();
+    for (unsigned code = 0; code < ABS_MT_SLOT && code < touchpad::abs::count; ++code)
+      d.axes[code].value = told.abs[code];
+    if (told.slot >= 0 && static_cast<std::size_t>(told.slot) < told.slots.size()) {
+      d.axes[ABS_MT_SLOT].value = told.slot;
+      for (unsigned code = EvdevSnapshot::firstSlotCode; code < touchpad::abs::count; ++code)
+        d.axes[code].value =
+            told.slots[static_cast<std::size_t>(told.slot)][code - EvdevSnapshot::firstSlotCode];
+    }
+    return d;
+  }
 
   // Straight from the kernel, not from what was read: the grab must know the state now.
   DeviceState state() const override {
+    const EvdevSnapshot now = snapshot(fd_, device_);
     DeviceState state;
-    unsigned char keys[KEY_MAX / 8 + 1] = {};
-    if (::ioctl(fd_, EVIOCGKEY(sizeof keys), keys) >= 0) {
-      for (unsigned code = 0; code <= KEY_MAX; ++code)
-        if ((keys[code / 8] >> (code % 8)) & 1)
-          state.keysDown.push_back(static_cast<std::uint16_t>(code));
-    }
-    const int slots = libevdev_get_num_slots(device_);
-    if (slots <= 0) return state;
-    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
-    const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
-    for (unsigned code = ABS_MT_SLOT + 1; code < touchpad::abs::count; ++code) {
-      if (!libevdev_has_event_code(device_, EV_ABS, code)) continue;
-      std::fill(request.begin(), request.end(), -1);
-      request[0] = static_cast<std::int32_t>(code);
-      if (::ioctl(fd_, EVIOCGMTSLOTS(bytes), request.data()) < 0) continue;
-      if (code == ABS_MT_TRACKING_ID) {
-        state.trackingIds.assign(request.begin() + 1, request.end());
-        continue;
-      }
-      for (int slot = 0; slot < slots; ++slot)
-        state.slotValues.push_back(touchpad::SlotValue{
-            slot, static_cast<std::uint16_t>(code), request[static_cast<std::size_t>(slot) + 1]});
+    for (unsigned code = 0; code < KEY_CNT; ++code)
+      if (now.keys.test(code)) state.keysDown.push_back(static_cast<std::uint16_t>(code));
+    if (now.slots.empty()) return state;
+    for (const EvdevSnapshot::Slot& slot : now.slots)
+      state.trackingIds.push_back(slot[ABS_MT_TRACKING_ID - EvdevSnapshot::firstSlotCode]);
+    for (unsigned code = EvdevSnapshot::firstSlotCode; code < touchpad::abs::count; ++code) {
+      if (code == ABS_MT_TRACKING_ID || !libevdev_has_event_code(device_, EV_ABS, code)) continue;
+      for (std::size_t slot = 0; slot < now.slots.size(); ++slot)
+        state.slotValues.push_back(
+            touchpad::SlotValue{static_cast<int>(slot), static_cast<std::uint16_t>(code),
+                                now.slots[slot][code - EvdevSnapshot::firstSlotCode]});
     }
     return state;
   }
 
+  // One read() of all that is pending: a frame, as a rule. Level-triggered epoll wakes the loop
+  // again while more is queued, and asking once more only to hear EAGAIN would cost a system
+  // call before the frame is written.
   ReadStatus read(std::vector<InputEvent>& events) override {
-    unsigned flags = LIBEVDEV_READ_FLAG_NORMAL;
-    for (;;) {
-      input_event event{};
-      const int rc = libevdev_next_event(device_, flags, &event);
-      if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
-        events.push_back(fromKernel(event));
-      } else if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-        // SYN_DROPPED starts the resync; its events are the state the kernel holds now, and
-        // they go on to the filter like any frame.
-        if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-          flags = LIBEVDEV_READ_FLAG_SYNC;
-        } else {
-          events.push_back(fromKernel(event));
-        }
-      } else if (rc == -EAGAIN) {
-        if (flags == LIBEVDEV_READ_FLAG_NORMAL) return ReadStatus::ok;
-        flags = LIBEVDEV_READ_FLAG_NORMAL;
-      } else if (rc == -EINTR) {
-        continue;
-      } else {
-        return ReadStatus::gone;
+    input_event buffer[64];
+    ssize_t got = 0;
+    do {
+      got = ::read(fd_, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno == EAGAIN ? ReadStatus::ok : ReadStatus::gone;
+    if (got == 0) return ReadStatus::gone;
+    const std::size_t count = static_cast<std::size_t>(got) / sizeof buffer[0];
+    for (std::size_t i = 0; i < count; ++i) {
+      const InputEvent event = fromKernel(buffer[i]);
+      if (buffer[i].type == EV_SYN && buffer[i].code == SYN_DROPPED) {
+        resync(event.timeUs, events);
+        return ReadStatus::ok;
       }
+      if (state_.apply(event)) events.push_back(event);
     }
+    return ReadStatus::ok;
   }
 
   bool grab(std::string& error) override {
@@ -131,8 +135,47 @@ class EvdevInputDevice final : public InputDevice {
   void ungrab() override { libevdev_grab(device_, LIBEVDEV_UNGRAB); }
 
  private:
+  // The kernel dropped events: what is still queued is stale, and the frames that take the
+  // filter to the state the kernel holds now go on like any other.
+  void resync(std::int64_t timeUs, std::vector<InputEvent>& events) {
+    input_event stale[64];
+    while (::read(fd_, stale, sizeof stale) > 0) {
+    }
+    state_.resync(snapshot(fd_, device_), timeUs, events);
+  }
+
+  static EvdevSnapshot snapshot(int fd, libevdev* device) {
+    EvdevSnapshot now;
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    if (::ioctl(fd, EVIOCGKEY(sizeof keys), keys) >= 0) {
+      for (unsigned code = 0; code < KEY_CNT; ++code)
+        if ((keys[code / 8] >> (code % 8)) & 1) now.keys.set(code);
+    }
+    for (unsigned code = 0; code < ABS_MT_SLOT; ++code) {
+      input_absinfo info{};
+      if (libevdev_has_event_code(device, EV_ABS, code) && ::ioctl(fd, EVIOCGABS(code), &info) == 0)
+        now.abs[code] = info.value;
+    }
+    const int slots = libevdev_get_num_slots(device);
+    if (slots <= 0) return now;
+    now.slots.assign(static_cast<std::size_t>(slots), EvdevSnapshot::emptySlot());
+    input_absinfo slot{};
+    if (::ioctl(fd, EVIOCGABS(ABS_MT_SLOT), &slot) == 0) now.slot = slot.value;
+    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
+    const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
+    for (unsigned code = EvdevSnapshot::firstSlotCode; code < ABS_CNT; ++code) {
+      if (!libevdev_has_event_code(device, EV_ABS, code)) continue;
+      request[0] = static_cast<std::int32_t>(code);
+      if (::ioctl(fd, EVIOCGMTSLOTS(bytes), request.data()) < 0) continue;
+      for (std::size_t s = 0; s < now.slots.size(); ++s)
+        now.slots[s][code - EvdevSnapshot::firstSlotCode] = request[s + 1];
+    }
+    return now;
+  }
+
   int fd_;
   libevdev* device_;
+  EvdevState state_;
 };
 
 class UinputClone final : public CloneDevice {
