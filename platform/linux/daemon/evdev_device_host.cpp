@@ -196,8 +196,8 @@ class UinputClone final : public CloneDevice {
   const std::string& devnode() const override { return devnode_; }
 
   bool write(std::span<const InputEvent> events) override {
-    buffer_.clear();
-    for (const InputEvent& e : events) buffer_.push_back(toKernel(e));
+    buffer_.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) buffer_[i] = toKernel(events[i]);
     // One write for all the frames: uinput takes an array of events.
     const char* bytes = reinterpret_cast<const char*>(buffer_.data());
     std::size_t left = buffer_.size() * sizeof(input_event);
