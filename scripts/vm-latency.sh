@@ -9,8 +9,9 @@
 # preset (scripts/test.sh); the programs it needs are built if they are not.
 #
 #   VM_LATENCY_CACHE    the kernel and initramfs kept between runs (default: build/vm-cache)
-#   VM_LATENCY_PROFILE  set: also `perf record -e cpu-clock` of both sides, in results/
 #   VM_LATENCY_FRAMES   frames a measured run (default 3000)
+#   VM_LATENCY_MAX_P99, VM_LATENCY_MAX_CPU  the daemon's p99 and CPU per frame against the
+#                       floor's, at most (default 1.10 each)
 #
 # The cache and build/ must not live under /tmp: the guest's own tmpfs hides the host's.
 set -euo pipefail
@@ -80,7 +81,8 @@ mkdir -p "$share/results"
 cp tests/vm/latency/guest.sh "$share/guest.sh"
 {
   printf 'REPO=%q\nBUILD=%q\n' "$root_dir" "$build"
-  printf 'FRAMES=%q\nPROFILE=%q\n' "${VM_LATENCY_FRAMES:-3000}" "${VM_LATENCY_PROFILE:-}"
+  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
+    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}"
 } >"$share/env"
 qemu_status=0
 timeout --kill-after=10 480 qemu-system-x86_64 \

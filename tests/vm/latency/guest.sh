@@ -35,6 +35,8 @@ pad_desc="$recordings/touchpads/SynPS2 Synaptics TouchPad.desc"
 pad_name="SynPS/2 Synaptics TouchPad"
 keyboard_desc="$recordings/keyboards/Lenovo ThinkPad Compact USB Keyboard with TrackPoint.keyboard.events"
 frames=${FRAMES:-3000}  # per measured run
+MAX_P99=${MAX_P99:-1.10}  # the daemon's p99 and CPU per frame against the floor's, at most
+MAX_CPU=${MAX_CPU:-1.10}
 warmup=200              # dropped at each run's start
 long_frames=${LONG_FRAMES:-20000}
 
@@ -147,7 +149,9 @@ within() { awk -v r="$1" -v limit="$2" 'BEGIN { exit !(r <= limit) }'; }
 "$probe" stream "$floor_pad" "$floor_copy" 500 "$work/warm.delays" >/dev/null
 "$probe" stream "$pad" "$copy" 500 "$work/warm.delays" >/dev/null
 rss_before=$(resident_kb "$daemon_pid")
-for round in 1 2; do
+# Three rounds a side: a p99 falls among the frames that a tick of the guest's clock met, few
+# enough that one round's phase against the tick moves it by a few per cent.
+for round in 1 2 3; do
   measure "floor-$round" floor "$frames"
   measure "daemon-$round" daemon "$frames"
 done
@@ -165,7 +169,7 @@ per_k() { awk -v c="${cpu_ns[$1]}" -v n="${run_frames[$1]}" 'BEGIN { printf "%.2
 user_share() {
   awk -v u="${user_ticks[$1]}" -v s="${system_ticks[$1]}" 'BEGIN { printf "%d%%", (u + s > 0 ? 100 * u / (u + s) : 0) }'
 }
-say "added latency, us of guest time (p50 / p99 / p99.9 / max), $frames frames a run, two runs a side, $warmup dropped from each:"
+say "added latency, us of guest time (p50 / p99 / p99.9 / max), $frames frames a run, three runs a side (two while typing), $warmup dropped from each:"
 say "  floor           $f50 / $f99 / $f999 / $fmax"
 say "  daemon          $d50 / $d99 / $d999 / $dmax"
 say "  ratio           $(ratio "$d50" "$f50") / $(ratio "$d99" "$f99") / $(ratio "$d999" "$f999") / $(ratio "$dmax" "$fmax")"
@@ -179,11 +183,17 @@ say "  while typing: floor $(per_k floor-typing) ($(user_share floor-typing)), d
 say "frames lost / duplicated / reordered: floor ${lost[floor]} / ${duplicated[floor]} / ${reordered[floor]}, daemon ${lost[daemon]} / ${duplicated[daemon]} / ${reordered[daemon]}, daemon while typing ${lost[daemon-typing]} / ${duplicated[daemon-typing]} / ${reordered[daemon-typing]}"
 
 p99_ratio=$(ratio "$d99" "$f99")
+p999_ratio=$(ratio "$d999" "$f999")
+typing_ratio=$(ratio "$dt99" "$f99")
 cpu_ratio=$(ratio "$dc" "$fc")
-within "$p99_ratio" 1.10
-verdict $? "latency-p99: the daemon's p99 is ${p99_ratio}x the floor's (at most 1.10)"
-within "$cpu_ratio" 1.10
-verdict $? "latency-cpu: the daemon's CPU per frame is ${cpu_ratio}x the floor's (at most 1.10)"
+within "$p99_ratio" "$MAX_P99"
+verdict $? "latency-p99: the daemon's p99 is ${p99_ratio}x the floor's (at most $MAX_P99)"
+within "$cpu_ratio" "$MAX_CPU"
+verdict $? "latency-cpu: the daemon's CPU per frame is ${cpu_ratio}x the floor's (at most $MAX_CPU)"
+within "$p999_ratio" 1.50
+verdict $? "latency-p99.9: the daemon's p99.9 is ${p999_ratio}x the floor's (at most 1.50)"
+within "$typing_ratio" 1.30
+verdict $? "latency-typing: while keys are typed the daemon's p99 is ${typing_ratio}x the floor's untyped (at most 1.30)"
 [ $((lost[daemon] + duplicated[daemon] + reordered[daemon] + lost[daemon-typing] + duplicated[daemon-typing] + reordered[daemon-typing])) -eq 0 ]
 verdict $? "latency-frames: none lost, duplicated or reordered by the daemon, typing or not"
 
@@ -210,23 +220,12 @@ for side in floor daemon; do
   kill -INT "$strace_pid"
   wait "$strace_pid"
   calls=$(awk '$NF == "total" { print $4 }' "$work/strace-$side.txt")
-  say "system calls per frame, $side: $(awk -v c="${calls:-0}" 'BEGIN { printf "%.2f", c / 1000 }') ($(awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { printf "%s%s=%s", s, $NF, $4; s = "," }' "$work/strace-$side.txt"))"
+  per_frame=$(awk -v c="${calls:-0}" 'BEGIN { printf "%.2f", c / 1000 }')
+  say "system calls per frame, $side: $per_frame ($(awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { printf "%s%s=%s", s, $NF, $4; s = "," }' "$work/strace-$side.txt"))"
 done
-
-if [ -n "${PROFILE:-}" ]; then
-  perf record -e cpu-clock -F 20000 -g -p "$daemon_pid" -o "$work/perf.data" -- sleep 4 &
-  perf_pid=$!
-  sleep 0.5
-  "$probe" stream "$pad" "$copy" 3000 "$work/perf.delays" >/dev/null
-  wait "$perf_pid"
-  perf report -i "$work/perf.data" --stdio --no-children --sort symbol >"$out/perf-daemon.txt" 2>&1
-  perf record -e cpu-clock -F 20000 -g -p "$floor_pid" -o "$work/perf-floor.data" -- sleep 4 &
-  perf_pid=$!
-  sleep 0.5
-  "$probe" stream "$floor_pad" "$floor_copy" 3000 "$work/perf.delays" >/dev/null
-  wait "$perf_pid"
-  perf report -i "$work/perf-floor.data" --stdio --no-children --sort symbol >"$out/perf-floor.txt" 2>&1
-fi
+# The 1000 frames and the lift: 3 a frame is 3003 calls.
+within "$per_frame" 3.00
+verdict $? "latency-calls: the daemon makes $per_frame system calls a frame (at most 3)"
 
 cp "$work/daemon.log" "$out/daemon.log"
 touch "$out/done"

@@ -17,7 +17,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,6 +26,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -200,8 +200,7 @@ static void* read_copy(void* arg) {
   long latest = -1;
   struct input_event events[256];
   for (;;) {
-    struct pollfd ready = {.fd = s->copy, .events = POLLIN};
-    if (poll(&ready, 1, 2000) <= 0) break; /* a second after the player's end: all is in */
+    /* A plain blocking read: a timeout would arm a timer in the path measured. */
     const ssize_t got = read(s->copy, events, sizeof events);
     if (got <= 0) break;
     for (size_t i = 0; i < (size_t)got / sizeof events[0]; ++i) {
@@ -272,9 +271,14 @@ static int stream(char** argv, int argc) {
   pthread_create(&reader, NULL, read_copy, &s);
   if (s.keyboard >= 0) pthread_create(&typist, NULL, type_keys, &s);
   set_priority(player_priority);
-  const int64_t start = now_ns() + 50000000;
+  /* A periodic timer, re-armed by the kernel as it fires: the player arms none between its
+   * write and the copy's arrival, where it would cost more or less by the phase of the tick. */
+  const int ticks = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  const struct itimerspec period = {{0, period_ns}, {0, 50000000}};
+  if (ticks < 0 || timerfd_settime(ticks, 0, &period, NULL) != 0) return 2;
   for (long i = 0; i < s.frames; ++i) {
-    sleep_until(start + i * (int64_t)period_ns);
+    uint64_t expired = 0;
+    if (read(ticks, &expired, sizeof expired) != sizeof expired) return 2;
     if (i == 0) {
       finger_down(s.pad, i);
     } else {
@@ -285,8 +289,16 @@ static int stream(char** argv, int argc) {
   s.playing = 0;
   sleep_until(now_ns() + 20000000);
   finger_up(s.pad);
+  close(ticks);
   if (s.keyboard >= 0) pthread_join(typist, NULL);
-  pthread_join(reader, NULL);
+  /* The lift ends the reader; a copy that never shows it is cut off after 2 s. */
+  struct timespec limit;
+  clock_gettime(CLOCK_REALTIME, &limit);
+  limit.tv_sec += 2;
+  if (pthread_timedjoin_np(reader, NULL, &limit) != 0) {
+    pthread_cancel(reader);
+    pthread_join(reader, NULL);
+  }
   long lost = 0;
   for (long i = 0; i < s.frames; ++i) {
     if (s.arrived[i]) {
