@@ -10,6 +10,8 @@
 #
 #   VM_LATENCY_CACHE    the kernel and initramfs kept between runs (default: build/vm-cache)
 #   VM_LATENCY_FRAMES   frames a measured run (default 3000)
+#   VM_LATENCY_DAEMON   the touchmuted to measure (default: the default preset's), e.g. another
+#                       build's, to compare two against the same floor
 #   VM_LATENCY_MAX_P99, VM_LATENCY_MAX_CPU  the daemon's p99 and CPU per frame against the
 #                       floor's, at most (default 1.10 each)
 #
@@ -80,7 +82,8 @@ rm -rf "$run"
 mkdir -p "$share/results"
 cp tests/vm/latency/guest.sh "$share/guest.sh"
 {
-  printf 'REPO=%q\nBUILD=%q\n' "$root_dir" "$build"
+  printf 'REPO=%q\nBUILD=%q\nDAEMON=%q\n' "$root_dir" "$build" \
+    "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")"
   printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
     "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}"
 } >"$share/env"

@@ -6,8 +6,8 @@
 # with five idle keyboards plugged in besides the one typed on. Writes results/summary (the
 # figures, and `ok`/`FAIL` lines), the raw delays, and results/done; then powers off.
 #
-# usage: guest.sh SHARE, where SHARE/env names REPO and BUILD (the host's checkout and build
-# tree, seen here through the read-only root).
+# usage: guest.sh SHARE, where SHARE/env names REPO, BUILD and DAEMON (the host's checkout, build
+# tree and the touchmuted to measure, seen here through the read-only root).
 set -uo pipefail
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 share=$1
@@ -29,7 +29,6 @@ exec >"$out/guest.log" 2>&1
 
 probe=$BUILD/tests/vm/latency/latency-probe
 forwarder=$BUILD/tests/vm/latency/bare-forwarder
-daemon=$BUILD/platform/linux/daemon/touchmuted
 recordings=$REPO/tests/recordings
 pad_desc="$recordings/touchpads/SynPS2 Synaptics TouchPad.desc"
 pad_name="SynPS/2 Synaptics TouchPad"
@@ -82,7 +81,7 @@ udevadm settle
 
 printf '{"enabled": true, "windowMs": 500, "blockScroll": true, "blockCursor": false}\n' \
   >"$work/settings.json"
-"$daemon" --touchpad "$pad_name" --socket "$work/control" --settings "$work/settings.json" \
+"$DAEMON" --touchpad "$pad_name" --socket "$work/control" --settings "$work/settings.json" \
   2>"$work/daemon.log" &
 daemon_pid=$!
 "$forwarder" "$floor_pad" >"$work/forwarder.out" 2>&1 &
