@@ -43,13 +43,18 @@ class TouchpadFilter final {
   // modifier state is the union over them). Other event types are ignored. Writes nothing:
   // what a key changes reaches the clone in the pad's next frame.
   void key(int keyboard, const InputEvent& event);
+  // The window opened at `timeUs` for `lengthUs` as a press would open it, with no key: the
+  // user's way to try what a press does. Writes nothing, as key() writes nothing.
+  void openWindow(std::int64_t timeUs, std::int64_t lengthUs);
 
   // For a filter made when a live pad is grabbed: the keyboards as they stand (the modifiers
   // held and the window open), and the clone as the kernel holds it, a device made fresh from
   // freshCloneDescription() that nothing wrote to yet, with 0 in every slot and slot 0 selected.
   // The pad's slots keep the values of its last contacts, which the pad will not send again
   // while they stay the same; `padSlots` says what they are, so that the clone gets them with
-  // the next contact. Called once, before anything else, while nothing touches the pad.
+  // the next contact. So do its single-touch axes, taken from the description the filter was
+  // made from: the clone gets those it holds differently with the first contact it shows.
+  // Called once, before anything else, while nothing touches the pad.
   void startLive(const TypingKeys& keys, const DeviceDescription& cloneAsMade,
                  std::span<const SlotValue> padSlots);
 
@@ -72,6 +77,10 @@ class TouchpadFilter final {
 
   // The description the clone is made from.
   const DeviceDescription& cloneDescription() const;
+
+  // The keyboards as the filter holds them: the modifiers held and the window, each window with
+  // the length in force at its press.
+  const TypingKeys& typing() const;
 
   const FilterCounters& counters() const;
 

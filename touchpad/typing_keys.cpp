@@ -60,6 +60,10 @@ bool TypingKeys::isModifierKey(std::uint16_t code) {
   return modifierIndex(code) >= 0;
 }
 
+bool TypingKeys::types(std::uint16_t code) {
+  return code < btn::misc && code != key::capsLock && !isCommandKey(code) && !isModifierKey(code);
+}
+
 std::vector<std::uint16_t> TypingKeys::modifiersHeldBy(int keyboardId) const {
   std::vector<std::uint16_t> held;
   for (const Keyboard& k : keyboards_) {
@@ -85,14 +89,23 @@ bool TypingKeys::key(int keyboardId, const InputEvent& event, std::int64_t windo
         press ? static_cast<std::uint8_t>(k.down | bit) : static_cast<std::uint8_t>(k.down & ~bit);
     return false;
   }
-  if (!press || event.code >= btn::misc || event.code == key::capsLock || isCommandKey(event.code))
-    return false;
+  if (!press || !types(event.code)) return false;
   if (makesShortcut(heldModifiers())) return false;
   const bool wasOpen = windowOpen(event.timeUs);
   typed_ = true;
   lastKeyUs_ = event.timeUs;
   lengthUs_ = windowUs;
   return !wasOpen && windowOpen(event.timeUs);
+}
+
+bool TypingKeys::openFor(std::int64_t timeUs, std::int64_t lengthUs) {
+  const bool wasOpen = windowOpen(timeUs);
+  if (!wasOpen || timeUs + lengthUs > lastKeyUs_ + lengthUs_) {
+    typed_ = true;
+    lastKeyUs_ = timeUs;
+    lengthUs_ = lengthUs;
+  }
+  return !wasOpen && windowOpen(timeUs);
 }
 
 bool TypingKeys::windowOpen(std::int64_t timeUs) const {

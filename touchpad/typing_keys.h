@@ -17,11 +17,17 @@ class TypingKeys final {
 
   bool windowOpen(std::int64_t timeUs) const;
 
+  // Opens the window at `timeUs` for `lengthUs`, as a press would, to let the user try what a
+  // press does; a window already open for longer keeps its end. True when it opened a closed one.
+  bool openFor(std::int64_t timeUs, std::int64_t lengthUs);
+
   // Shift, Ctrl, Alt, AltGr or Super is down on some keyboard.
   bool modifierHeld() const;
 
   // One of those modifier keys (CapsLock is none).
   static bool isModifierKey(std::uint16_t code);
+  // A press of this key is typing: it opens the window unless a modifier makes it a shortcut.
+  static bool types(std::uint16_t code);
   // The modifier keys `keyboard` holds, as its events said.
   std::vector<std::uint16_t> modifiersHeldBy(int keyboard) const;
 

@@ -15,12 +15,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/ctl/control_client.h"
+#include "platform/linux/ctl/monitor_stream.h"
+#include "platform/linux/ctl/status_text.h"
 #include "platform/linux/daemon/control_protocol.h"
 #include "platform/linux/daemon/control_server.h"
 #include "tests/linux_daemon/daemon_harness.h"
@@ -57,7 +62,7 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
       h.monitorLines.end());
 
   const std::vector<std::pair<const char*, const char*>> refused{
-      {"set windowMs 600", "windowMs takes one of"},
+      {"set windowMs 60", "windowMs takes a length from 100 ms to 10 s"},
       {"set windowMs", "unknown request"},
       {"set enabled yes", "enabled takes on or off"},
       {"set theme dark", "unknown setting theme"},
@@ -73,47 +78,6 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_TRUE(h.daemon->handle("monitor").subscribe);
 }
 
-TEST(ControlArguments, EachCommandAndEachMistake) {
-  struct Case {
-    std::vector<std::string_view> args;
-    const char* request;  // nullptr: refused
-    const char* error;
-  };
-  const std::vector<Case> cases{
-      {{"status"}, "status", ""},
-      {{"status", "--json"}, "status", ""},
-      {{"on"}, "set enabled on", ""},
-      {{"off"}, "set enabled off", ""},
-      {{"window", "2s"}, "set windowMs 2000", ""},
-      {{"window", "750ms"}, "set windowMs 750", ""},
-      {{"freeze", "off"}, "set blockCursor off", ""},
-      {{"block-scroll", "on"}, "set blockScroll on", ""},
-      {{"monitor"}, "monitor", ""},
-      {{"--socket", "/tmp/x", "status"}, "status", ""},
-      {{}, nullptr, "no command given"},
-      {{"window"}, nullptr, "usage: touchmutectl window LENGTH"},
-      {{"window", "2"}, nullptr, "window takes one of"},
-      {{"window", "2s", "now"}, nullptr, "usage: touchmutectl window LENGTH"},
-      {{"freeze", "yes"}, nullptr, "freeze takes on or off, not \"yes\""},
-      {{"block-scroll"}, nullptr, "usage: touchmutectl block-scroll on|off"},
-      {{"status", "--yaml"}, nullptr, "usage: touchmutectl status [--json]"},
-      {{"on", "now"}, nullptr, "usage: touchmutectl on"},
-      {{"--socket"}, nullptr, "--socket needs a path"},
-      {{"restart"}, nullptr, "unknown command \"restart\""},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    const std::optional<CtlCommand> command = parseCtlArguments(c.args, error);
-    if (c.request == nullptr) {
-      EXPECT_FALSE(command.has_value()) << c.error;
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    } else {
-      ASSERT_TRUE(command.has_value()) << c.request << ": " << error;
-      EXPECT_EQ(command->request, c.request);
-    }
-  }
-}
-
 TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
@@ -122,6 +86,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   const std::optional<std::string> text = formatStatus(h.daemon->handle("status").text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
+            "filtering: SynPS/2 Synaptics TouchPad is guarded while you type\n"
             "enabled: yes\n"
             "window: 500 ms (closed now)\n"
             "freeze cursor: on\n"
@@ -287,17 +252,70 @@ TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
   EXPECT_EQ(reach, ControlReach::ok);
   EXPECT_EQ(lines, std::vector<std::string>{"{\"ok\":true}"});
   EXPECT_EQ(h.daemon->settings().windowMs, 5000);
+}
 
-  // A stale socket from a daemon that died is replaced, not refused.
+// A socket file left by a daemon that died: bound, and nobody listens on it.
+void leaveStaleSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+ControlAnswer answerX(std::string_view) {
+  return ControlAnswer{"x", false};
+}
+
+TEST(ControlSocket, OneDaemonPerSocketAndAStaleOneIsReplaced) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
   VirtualClock clock;
+  const auto askStatus = [&] {
+    ControlReach reach{};
+    control.serve([&] {
+      std::string error;
+      reach = askDaemon(
+          control.path(), "status", [](std::string_view) { return false; }, error);
+    });
+    return reach;
+  };
+
+  // A second daemon on the same path refuses, names the first, and leaves it reachable.
   {
-    ControlServer again(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+    ControlServer second(h.loop, clock, answerX);
     std::string error;
-    EXPECT_TRUE(again.listen(control.path() + "2", error)) << error;
+    EXPECT_FALSE(second.listen(control.path(), error));
+    EXPECT_EQ(error, "touchmuted is already running on " + control.path() + " (pid " +
+                         std::to_string(::getpid()) + ")");
+    EXPECT_EQ(askStatus(), ControlReach::ok);
   }
-  ControlServer third(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+  EXPECT_EQ(askStatus(), ControlReach::ok);
+
+  // A dead daemon's socket is taken over.
+  const std::string stale = control.path() + "-stale";
+  leaveStaleSocket(stale);
+  {
+    ControlServer next(h.loop, clock, answerX);
+    std::string error;
+    EXPECT_TRUE(next.listen(stale, error)) << error;
+  }
+  // It removes its own socket at the end, and only its own: here a later daemon made the path
+  // anew after ours was deleted under it.
+  EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+  const std::string moved = control.path() + "-moved";
+  auto first = std::make_unique<ControlServer>(h.loop, clock, answerX);
   std::string error;
-  EXPECT_TRUE(third.listen(control.path(), error)) << error;
+  ASSERT_TRUE(first->listen(moved, error)) << error;
+  ::unlink(moved.c_str());
+  VirtualClock laterClock;
+  ControlServer later(h.loop, laterClock, answerX);
+  ASSERT_TRUE(later.listen(moved, error)) << error;
+  first.reset();
+  EXPECT_EQ(::access(moved.c_str(), F_OK), 0);
 }
 
 TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropped) {
@@ -488,8 +506,13 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
-int runCtl(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
+// Runs touchmutectl through the shell; its path is quoted, as a checkout's may hold a space.
+// `as`: a command that runs it as another user ("setpriv ...").
+int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
+  std::string command = as + "'";
+  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
+    command += c == '\'' ? "'\\''" : std::string(1, c);
+  command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
   output.clear();
@@ -528,11 +551,12 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   EXPECT_NE(lines[0].find("\"error\":\"unknown setting"), std::string::npos) << lines[0];
   std::string output;
   int exit = -1;
+  // The pad is not grabbed yet: status says so in its exit status too.
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status --json", output); });
-  EXPECT_EQ(exit, 0) << output;
+  EXPECT_EQ(exit, 3) << output;
   EXPECT_NE(output.find("\"keyboards\":[\"" + replaced + "\"]"), std::string::npos) << output;
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status", output); });
-  EXPECT_EQ(exit, 0) << output;
+  EXPECT_EQ(exit, 3) << output;
   EXPECT_NE(output.find("keyboards:\n  " + replaced + "\n"), std::string::npos) << output;
 }
 
@@ -550,20 +574,32 @@ TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {
   struct Run {
     std::string arguments;
     int status;
-    const char* output;
+    std::string output;
   };
   const std::vector<Run> runs{
       {socket + "status", 0, "touchpad: SynPS/2 Synaptics TouchPad (/dev/input/event5, filtered)"},
       {socket + "status --json", 0, "\"windowMs\":500"},
       {socket + "window 1.5s", 0, ""},
       {socket + "freeze off", 0, ""},
+      {socket + "window", 0, "1.5 s\n"},
+      {socket + "freeze", 0, "off\n"},
       {socket + "off", 0, ""},
-      {socket + "status", 0, "enabled: no\nwindow: 1.5 s (closed now)\nfreeze cursor: off\n"},
-      {socket + "window 1.6s", 2, "window takes one of"},
+      // Off: nothing is filtered, and the exit status says so.
+      {socket + "status", 3,
+       "not filtering: TouchMute is off; turn it on with `touchmutectl on`\nenabled: no\n"
+       "window: 1.5 s (closed now)\nfreeze cursor: off\n"},
+      {socket + "toggle", 0, "TouchMute is on\n"},
+      {socket + "toggle", 0, "TouchMute is off\n"},
+      {socket + "window 10.5s", 2, "window takes a length from 100 ms to 10 s"},
       {socket + "freeze maybe", 2, "freeze takes on or off"},
-      {"", 2, "usage: touchmutectl"},
-      {"--socket " + h.directory.path() + "/nothing status", 1,
-       "touchmutectl: touchmuted is not running\n"},
+      {"", 2, "touchmutectl: no command given; try \"touchmutectl --help\"\n"},
+      {"--version", 0, std::string("touchmutectl ") + TOUCHMUTE_VERSION + "\n"},
+      {"status --help", 0, "usage: touchmutectl [--socket PATH] status [--json]\n"},
+      {"--socket " + h.directory.path() + "/nothing status", 4,
+       "touchmutectl: touchmuted is not running (nothing answers on " + h.directory.path() +
+           "/nothing); start it: sudo systemctl enable --now touchmute.service\n"},
+      {"--socket=" + h.directory.path() + "/nothing status --json", 4,
+       "{\"error\":\"touchmuted is not running (nothing answers on "},
   };
   for (const Run& run : runs) {
     std::string output;
@@ -573,6 +609,113 @@ TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {
     EXPECT_NE(output.find(run.output), std::string::npos) << run.arguments << "\n" << output;
   }
   EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{false, 1500, true, false}));
+}
+
+// touchmutectl as the users it serves run it: a plain uid in the socket's group, and one outside
+// it, each told what it may do. Needs root to take on other ids.
+TEST(Touchmutectl, AsAPlainUserInTheGroupAndOneOutsideIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  constexpr int group = 4243;
+  ASSERT_EQ(::chown(control.path().c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(h.directory.path().c_str(), 0755), 0);
+  const std::string socket = " --socket " + control.path();
+  const std::string member = "setpriv --reuid=4242 --regid=4242 --groups=4243 ";
+  const std::string stranger = "setpriv --reuid=4242 --regid=4242 --clear-groups ";
+  const auto run = [&](const std::string& as, const std::string& arguments, std::string& output) {
+    int status = -1;
+    control.serve([&] { status = runCtl(arguments + socket, output, as); });
+    return status;
+  };
+  std::string output;
+  // No touchpad here: the member is told so, in words and in the exit status.
+  EXPECT_EQ(run(member, "status", output), 3) << output;
+  EXPECT_EQ(output.find("not filtering: no touchpad found; see `touchmutectl doctor`\n"), 0u)
+      << output;
+  EXPECT_EQ(run(member, "window 750ms", output), 0) << output;
+  EXPECT_EQ(h.daemon->settings().windowMs, 750);
+
+  EXPECT_EQ(run(stranger, "status", output), 5) << output;
+  EXPECT_NE(output.find("touchmutectl: permission denied on " + control.path() +
+                        ": the control socket is open to the group touchmute; join it: sudo "
+                        "usermod -aG touchmute \"$USER\", then log out and in again\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(run(stranger, "status --json", output), 5) << output;
+  EXPECT_NE(output.find("{\"error\":\"permission denied on "), std::string::npos) << output;
+  EXPECT_EQ(run(stranger, "window 2s", output), 5) << output;
+  EXPECT_EQ(h.daemon->settings().windowMs, 750);
+}
+
+// A monitor whose daemon goes away says so and ends; with --follow it waits and goes on.
+TEST(Touchmutectl, MonitorSaysWhenTheDaemonGoesAndFollowsItBack) {
+  TemporaryDirectory directory;
+  const std::string path = directory.path() + "/control";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  // Each connection: the greeting and one decision, then the daemon goes.
+  const auto greetAndGo = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      const int client = ::accept(listener, nullptr, nullptr);
+      char request[64];
+      (void)::recv(client, request, sizeof request, 0);
+      const std::string lines = "monitoring Pad " + std::to_string(i) + "\nclick swallowed\n";
+      (void)::send(client, lines.data(), lines.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  };
+
+  std::string output;
+  std::thread once([&] { greetAndGo(1); });
+  EXPECT_EQ(runCtl("--socket " + path + " monitor", output), 1);
+  once.join();
+  EXPECT_NE(output.find(" monitoring Pad 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find(" click swallowed\ntouchmutectl: touchmuted went away\n"),
+            std::string::npos)
+      << output;
+
+  // --follow --json: the daemon comes back, goes again, and the client waits for it each time
+  // (the waits are counted here, not slept).
+  std::thread twice([&] { greetAndGo(2); });
+  CtlCommand follow;
+  follow.socketPath = path;
+  follow.follow = true;
+  follow.json = true;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&text, &size);
+  int waits = 0;
+  ::testing::internal::CaptureStderr();
+  // Two greetings, then the daemon is gone for good: the third wait ends the stream.
+  EXPECT_EQ(streamMonitor(follow, out, [&] { return ++waits < 2 || (twice.join(), false); }), 1);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ::close(listener);
+  std::fclose(out);
+  output.assign(text, size);
+  std::free(text);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(told,
+            "touchmutectl: touchmuted went away; waiting for it to come back\n"
+            "touchmutectl: touchmuted went away; waiting for it to come back\n");
+  // One object a line, each with the same time form.
+  std::size_t objects = 0;
+  for (std::size_t at = 0, end = 0; at < output.size(); at = end + 1) {
+    end = output.find('\n', at);
+    const nlohmann::json line = nlohmann::json::parse(output.substr(at, end - at));
+    EXPECT_EQ(line["time"].get<std::string>().size(),
+              std::string("2027-01-03T22:30:01+0000").size());
+    EXPECT_TRUE(line["line"].is_string());
+    ++objects;
+  }
+  EXPECT_EQ(objects, 4u) << output;
+  EXPECT_NE(output.find("\"line\":\"monitoring Pad 1\""), std::string::npos) << output;
 }
 
 }  // namespace

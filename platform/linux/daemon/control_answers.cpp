@@ -1,5 +1,6 @@
 #include "platform/linux/daemon/control_answers.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/settings_file.h"
 
 namespace touchmute::daemon {
 
@@ -27,9 +29,8 @@ std::string dumped(const nlohmann::ordered_json& json) {
 
 }  // namespace
 
-ControlAnswers::ControlAnswers(const Log& log, SettingsKeeper& settings,
-                               const FramePipeline& pipeline, const Keyboards& keyboards,
-                               std::function<const PadLifecycle*()> pad)
+ControlAnswers::ControlAnswers(const Log& log, SettingsKeeper& settings, FramePipeline& pipeline,
+                               const Keyboards& keyboards, std::function<const PadLifecycle*()> pad)
     : log_(log),
       settings_(settings),
       pipeline_(pipeline),
@@ -74,15 +75,26 @@ std::string ControlAnswers::statusJson() const {
   json["blockCursor"] = s.blockCursor;
   json["windowOpen"] = s.enabled && pipeline_.typing().windowOpen(now);
   if (const PadLifecycle* pad = pad_()) {
+    // The stage as a word for scripts; what it waits for, or why it failed, as words of their
+    // own for people; the next try's time apart.
+    const std::optional<std::int64_t> retry = pad->retryDueUs();
     json["touchpad"] = {
         {"name", pad->info().name},
         {"devnode", pad->info().devnode},
         {"grabbed", pipeline_.filtering()},
         {"clone", pad->clone() != nullptr ? pad->clone()->devnode() : std::string()},
-        {"state", pad->stageText(now)}};
+        {"state", PadLifecycle::stageWord(pad->stage())},
+        {"reason", pad->grabbed() ? nlohmann::json(nullptr) : nlohmann::json(pad->stageText(now))},
+        {"retryInMs", retry ? nlohmann::json(std::max<std::int64_t>(0, *retry - now) / 1000)
+                            : nlohmann::json(nullptr)}};
   } else {
     json["touchpad"] = nullptr;
   }
+  const DeviceChoice& choice = settings_.devices();
+  json["touchpadChosen"] =
+      choice.touchpad.empty() ? nlohmann::json(nullptr) : nlohmann::json(choice.touchpad);
+  json["leftOutKeyboard"] = choice.leftOutKeyboard.empty() ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(choice.leftOutKeyboard);
   json["keyboards"] = nlohmann::json::array();
   for (const std::string& name : keyboards_.names()) json["keyboards"].push_back(name);
   const touchpad::FilterCounters c = pipeline_.counters();
@@ -93,6 +105,21 @@ std::string ControlAnswers::statusJson() const {
                       {"contactsPalmed", c.contactsPalmed},
                       {"pressesSeen", c.pressesSeen},
                       {"pressesSwallowed", c.pressesSwallowed}};
+  return dumped(json);
+}
+
+std::string ControlAnswers::devicesJson() const {
+  nlohmann::ordered_json json;
+  json["devices"] = nlohmann::json::array();
+  if (routing_ != nullptr) {
+    const std::vector<DeviceInfo> present = routing_->present();
+    for (const DeviceRouting::SeenDevice& d : routing_->survey(present)) {
+      nlohmann::ordered_json device{
+          {"kind", d.kind}, {"name", d.info->name}, {"devnode", d.info->devnode}, {"used", d.used}};
+      if (!d.used) device["why"] = d.why;
+      json["devices"].push_back(std::move(device));
+    }
+  }
   return dumped(json);
 }
 
@@ -112,11 +139,42 @@ ControlAnswer ControlAnswers::handle(std::string_view line) {
                            true};
     }
     case ControlRequest::Kind::set: {
+      if (request->name == "touchpad" || request->name == "leftOutKeyboard") {
+        DeviceChoice choice = settings_.devices();
+        (request->name == "touchpad" ? choice.touchpad : choice.leftOutKeyboard) = request->value;
+        const std::string unsaved = settings_.setDevices(choice);
+        nlohmann::ordered_json answer{{"ok", true}};
+        if (!unsaved.empty()) {
+          answer["saved"] = false;
+          answer["saveError"] = unsaved;
+        }
+        return ControlAnswer{dumped(answer), false};
+      }
       touchpad::TouchpadSettings changed = settings_.settings();
       if (!applySetting(*request, changed, error)) return failure(error);
-      settings_.set(changed);
+      const std::string unsaved = settings_.set(changed);
+      if (!unsaved.empty()) {
+        // The change holds until the daemon stops: the caller must hear it was not kept.
+        return ControlAnswer{
+            dumped(nlohmann::ordered_json{{"ok", true}, {"saved", false}, {"saveError", unsaved}}),
+            false};
+      }
       return ControlAnswer{dumped(nlohmann::ordered_json{{"ok", true}}), false};
     }
+    case ControlRequest::Kind::reload: {
+      const std::string problem = settings_.reload();
+      if (!problem.empty()) return failure(problem);
+      return ControlAnswer{dumped(nlohmann::ordered_json{{"ok", true}}), false};
+    }
+    case ControlRequest::Kind::test: {
+      const std::optional<std::int64_t> ms = parseWindow(request->value);
+      if (!ms) return failure(std::string("test takes ") + windowLengthRule);
+      log_.info("a typing window opened by request, for " + windowText(*ms));
+      pipeline_.openWindow(*ms * 1000);
+      return ControlAnswer{dumped(nlohmann::ordered_json{{"ok", true}, {"windowMs", *ms}}), false};
+    }
+    case ControlRequest::Kind::devices:
+      return ControlAnswer{devicesJson(), false};
   }
   return failure("unknown request");
 }

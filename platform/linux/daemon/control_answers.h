@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/linux/daemon/control_server.h"
+#include "platform/linux/daemon/device_routing.h"
 #include "platform/linux/daemon/frame_pipeline.h"
 #include "platform/linux/daemon/keyboards.h"
 #include "platform/linux/daemon/log.h"
@@ -21,13 +22,15 @@ namespace touchmute::daemon {
 class ControlAnswers final {
  public:
   // `pad` gives the pad held now, if any.
-  ControlAnswers(const Log& log, SettingsKeeper& settings, const FramePipeline& pipeline,
+  ControlAnswers(const Log& log, SettingsKeeper& settings, FramePipeline& pipeline,
                  const Keyboards& keyboards, std::function<const PadLifecycle*()> pad);
   ControlAnswers(const ControlAnswers&) = delete;
   ControlAnswers& operator=(const ControlAnswers&) = delete;
 
   // One control request; see control_protocol.h.
   ControlAnswer handle(std::string_view line);
+  // Which devices are used and why the others are not, for the devices request.
+  void setRouting(const DeviceRouting* routing) { routing_ = routing; }
   // Where the monitor's lines go (the control server's broadcast).
   void setMonitor(std::function<void(std::string_view)> monitor) { monitor_ = std::move(monitor); }
 
@@ -40,10 +43,12 @@ class ControlAnswers final {
 
  private:
   std::string statusJson() const;
+  std::string devicesJson() const;
 
   const Log& log_;
   SettingsKeeper& settings_;
-  const FramePipeline& pipeline_;
+  FramePipeline& pipeline_;
+  const DeviceRouting* routing_ = nullptr;
   const Keyboards& keyboards_;
   std::function<const PadLifecycle*()> pad_;
   std::function<void(std::string_view)> monitor_;

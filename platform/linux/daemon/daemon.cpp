@@ -27,7 +27,13 @@ Daemon::Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& se
                    [this](const DeviceInfo& device) {
                      if (pad_ && pad_->cloneReported(device, pipeline_.now())) rearm();
                    },
-               }) {}
+               }) {
+  answers_.setRouting(&routing_);
+  settings_.onDevicesChanged([this](const DeviceChoice& choice) {
+    routing_.choose(choice);
+    rearm();
+  });
+}
 
 Daemon::~Daemon() {
   stop();
@@ -42,6 +48,7 @@ bool Daemon::start() {
   }
   loop_.setAfterWake([this] { afterWake(); });
   started_ = true;
+  routing_.setChoice(settings_.devices());
   routing_.takePresent();
   return true;
 }

@@ -92,6 +92,7 @@ class EvdevInputDevice final : public InputDevice {
     for (unsigned code = 0; code < KEY_CNT; ++code)
       if (now.keys.test(code)) state.keysDown.push_back(static_cast<std::uint16_t>(code));
     if (now.slots.empty()) return state;
+    state.slot = now.slot;
     for (const EvdevSnapshot::Slot& slot : now.slots)
       state.trackingIds.push_back(slot[ABS_MT_TRACKING_ID - EvdevSnapshot::firstSlotCode]);
     for (unsigned code = EvdevSnapshot::firstSlotCode; code < touchpad::abs::count; ++code) {
@@ -104,27 +105,26 @@ class EvdevInputDevice final : public InputDevice {
     return state;
   }
 
-  // One read() of all that is pending: a frame, as a rule. Level-triggered epoll wakes the loop
-  // again while more is queued, and asking once more only to hear EAGAIN would cost a system
-  // call before the frame is written.
+  // One read() of all that is pending: a frame, as a rule. Asking once more only to hear EAGAIN
+  // would cost a system call before the frame is written; only a full buffer may leave more.
   ReadStatus read(std::vector<InputEvent>& events) override {
     input_event buffer[64];
-    ssize_t got = 0;
-    do {
-      got = ::read(fd_, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return errno == EAGAIN ? ReadStatus::ok : ReadStatus::gone;
-    if (got == 0) return ReadStatus::gone;
-    const std::size_t count = static_cast<std::size_t>(got) / sizeof buffer[0];
-    for (std::size_t i = 0; i < count; ++i) {
-      const InputEvent event = fromKernel(buffer[i]);
-      if (buffer[i].type == EV_SYN && buffer[i].code == SYN_DROPPED) {
-        resync(event.timeUs, events);
-        return ReadStatus::ok;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno == EAGAIN ? ReadStatus::ok : ReadStatus::gone;
+      if (got == 0) return ReadStatus::gone;
+      const std::size_t count = static_cast<std::size_t>(got) / sizeof buffer[0];
+      for (std::size_t i = 0; i < count; ++i) {
+        const InputEvent event = fromKernel(buffer[i]);
+        if (buffer[i].type == EV_SYN && buffer[i].code == SYN_DROPPED) {
+          resync(event.timeUs, events);
+          return ReadStatus::ok;
+        }
+        if (state_.apply(event)) events.push_back(event);
       }
-      if (state_.apply(event)) events.push_back(event);
+      if (count < std::size(buffer)) return ReadStatus::ok;
     }
-    return ReadStatus::ok;
   }
 
   bool grab(std::string& error) override {

@@ -25,17 +25,31 @@ class SettingsKeeper final {
   // The stored settings, or the defaults when the file cannot be read; no one is told.
   void load();
   // Reads the file again, as a change made through the socket would be; a file that cannot be
-  // read leaves the settings in force.
-  void reload();
-  void set(const touchpad::TouchpadSettings& settings);
+  // read leaves the settings in force, and what was wrong with it (where, as "line L, column
+  // C") is returned for the caller to tell. Empty when it was read.
+  std::string reload();
+  // The settings in force from now on; what kept them from being saved, or empty when they
+  // were (they hold until the daemon stops either way).
+  std::string set(const touchpad::TouchpadSettings& settings);
 
   const touchpad::TouchpadSettings& settings() const { return settings_; }
 
+  // The devices the user chose, saved with the settings; `changed` runs after each change.
+  const DeviceChoice& devices() const { return devices_; }
+  std::string setDevices(const DeviceChoice& devices);
+  void onDevicesChanged(std::function<void(const DeviceChoice&)> changed) {
+    devicesChanged_ = std::move(changed);
+  }
+
  private:
+  std::string save();
+
   SettingsFile& file_;
   const Log& log_;
   std::function<void(const touchpad::TouchpadSettings&)> changed_;
   touchpad::TouchpadSettings settings_;
+  DeviceChoice devices_;
+  std::function<void(const DeviceChoice&)> devicesChanged_;
 };
 
 }  // namespace touchmute::daemon
