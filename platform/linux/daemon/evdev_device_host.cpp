@@ -85,22 +85,35 @@ class EvdevInputDevice final : public InputDevice {
     return d;
   }
 
-  // Straight from the kernel, not from what was read: the grab must know the state now.
+  // Straight from the kernel, not from what was read: the grab must know the state now. The
+  // keyboards are asked too, each time a key is to open the window: kept to the ioctls it needs.
   DeviceState state() const override {
-    const EvdevSnapshot now = snapshot(fd_, device_);
     DeviceState state;
-    for (unsigned code = 0; code < KEY_CNT; ++code)
-      if (now.keys.test(code)) state.keysDown.push_back(static_cast<std::uint16_t>(code));
-    if (now.slots.empty()) return state;
-    state.slot = now.slot;
-    for (const EvdevSnapshot::Slot& slot : now.slots)
-      state.trackingIds.push_back(slot[ABS_MT_TRACKING_ID - EvdevSnapshot::firstSlotCode]);
-    for (unsigned code = EvdevSnapshot::firstSlotCode; code < touchpad::abs::count; ++code) {
-      if (code == ABS_MT_TRACKING_ID || !libevdev_has_event_code(device_, EV_ABS, code)) continue;
-      for (std::size_t slot = 0; slot < now.slots.size(); ++slot)
-        state.slotValues.push_back(
-            touchpad::SlotValue{static_cast<int>(slot), static_cast<std::uint16_t>(code),
-                                now.slots[slot][code - EvdevSnapshot::firstSlotCode]});
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    if (::ioctl(fd_, EVIOCGKEY(sizeof keys), keys) >= 0) {
+      for (unsigned byte = 0; byte < sizeof keys; ++byte)
+        for (unsigned bit = 0; keys[byte] >> bit != 0; ++bit)
+          if ((keys[byte] >> bit) & 1)
+            state.keysDown.push_back(static_cast<std::uint16_t>(byte * 8 + bit));
+    }
+    const int slots = libevdev_get_num_slots(device_);
+    if (slots <= 0) return state;
+    if (input_absinfo slot{}; ::ioctl(fd_, EVIOCGABS(ABS_MT_SLOT), &slot) >= 0)
+      state.slot = slot.value;
+    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
+    const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
+    for (unsigned code = ABS_MT_SLOT + 1; code < touchpad::abs::count; ++code) {
+      if (!libevdev_has_event_code(device_, EV_ABS, code)) continue;
+      std::fill(request.begin(), request.end(), -1);
+      request[0] = static_cast<std::int32_t>(code);
+      if (::ioctl(fd_, EVIOCGMTSLOTS(bytes), request.data()) < 0) continue;
+      if (code == ABS_MT_TRACKING_ID) {
+        state.trackingIds.assign(request.begin() + 1, request.end());
+        continue;
+      }
+      for (int slot = 0; slot < slots; ++slot)
+        state.slotValues.push_back(touchpad::SlotValue{
+            slot, static_cast<std::uint16_t>(code), request[static_cast<std::size_t>(slot) + 1]});
     }
     return state;
   }
@@ -148,10 +161,11 @@ class EvdevInputDevice final : public InputDevice {
     EvdevSnapshot now;
     unsigned char keys[KEY_MAX / 8 + 1] = {};
     if (::ioctl(fd, EVIOCGKEY(sizeof keys), keys) >= 0) {
-      for (unsigned code = 0; code < KEY_CNT; ++code)
-        if ((keys[code / 8] >> (code % 8)) & 1) now.keys.set(code);
+      for (unsigned byte = 0; byte < sizeof keys; ++byte)
+        for (unsigned bit = 0; keys[byte] >> bit != 0; ++bit)
+          if ((keys[byte] >> bit) & 1) now.keys.set(byte * 8 + bit);
     }
-    for (unsigned code = 0; code < ABS_MT_SLOT; ++code) {
+    for (unsigned code = 0; code < ABS_MT_SLOT && libevdev_has_event_type(device, EV_ABS); ++code) {
       input_absinfo info{};
       if (libevdev_has_event_code(device, EV_ABS, code) && ::ioctl(fd, EVIOCGABS(code), &info) == 0)
         now.abs[code] = info.value;
