@@ -18,11 +18,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/ctl/control_client.h"
+#include "platform/linux/ctl/monitor_stream.h"
 #include "platform/linux/ctl/status_text.h"
 #include "platform/linux/daemon/control_protocol.h"
 #include "platform/linux/daemon/control_server.h"
@@ -504,8 +506,13 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
-int runCtl(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
+// Runs touchmutectl through the shell; its path is quoted, as a checkout's may hold a space.
+// `as`: a command that runs it as another user ("setpriv ...").
+int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
+  std::string command = as + "'";
+  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
+    command += c == '\'' ? "'\\''" : std::string(1, c);
+  command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
   output.clear();
@@ -602,6 +609,113 @@ TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {
     EXPECT_NE(output.find(run.output), std::string::npos) << run.arguments << "\n" << output;
   }
   EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{false, 1500, true, false}));
+}
+
+// touchmutectl as the users it serves run it: a plain uid in the socket's group, and one outside
+// it, each told what it may do. Needs root to take on other ids.
+TEST(Touchmutectl, AsAPlainUserInTheGroupAndOneOutsideIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
+  constexpr int group = 4243;
+  ASSERT_EQ(::chown(control.path().c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(h.directory.path().c_str(), 0755), 0);
+  const std::string socket = " --socket " + control.path();
+  const std::string member = "setpriv --reuid=4242 --regid=4242 --groups=4243 ";
+  const std::string stranger = "setpriv --reuid=4242 --regid=4242 --clear-groups ";
+  const auto run = [&](const std::string& as, const std::string& arguments, std::string& output) {
+    int status = -1;
+    control.serve([&] { status = runCtl(arguments + socket, output, as); });
+    return status;
+  };
+  std::string output;
+  // No touchpad here: the member is told so, in words and in the exit status.
+  EXPECT_EQ(run(member, "status", output), 3) << output;
+  EXPECT_EQ(output.find("not filtering: no touchpad found; see `touchmutectl doctor`\n"), 0u)
+      << output;
+  EXPECT_EQ(run(member, "window 750ms", output), 0) << output;
+  EXPECT_EQ(h.daemon->settings().windowMs, 750);
+
+  EXPECT_EQ(run(stranger, "status", output), 5) << output;
+  EXPECT_NE(output.find("touchmutectl: permission denied on " + control.path() +
+                        ": the control socket is open to the group touchmute; join it: sudo "
+                        "usermod -aG touchmute \"$USER\", then log out and in again\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(run(stranger, "status --json", output), 5) << output;
+  EXPECT_NE(output.find("{\"error\":\"permission denied on "), std::string::npos) << output;
+  EXPECT_EQ(run(stranger, "window 2s", output), 5) << output;
+  EXPECT_EQ(h.daemon->settings().windowMs, 750);
+}
+
+// A monitor whose daemon goes away says so and ends; with --follow it waits and goes on.
+TEST(Touchmutectl, MonitorSaysWhenTheDaemonGoesAndFollowsItBack) {
+  TemporaryDirectory directory;
+  const std::string path = directory.path() + "/control";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  // Each connection: the greeting and one decision, then the daemon goes.
+  const auto greetAndGo = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      const int client = ::accept(listener, nullptr, nullptr);
+      char request[64];
+      (void)::recv(client, request, sizeof request, 0);
+      const std::string lines = "monitoring Pad " + std::to_string(i) + "\nclick swallowed\n";
+      (void)::send(client, lines.data(), lines.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  };
+
+  std::string output;
+  std::thread once([&] { greetAndGo(1); });
+  EXPECT_EQ(runCtl("--socket " + path + " monitor", output), 1);
+  once.join();
+  EXPECT_NE(output.find(" monitoring Pad 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find(" click swallowed\ntouchmutectl: touchmuted went away\n"),
+            std::string::npos)
+      << output;
+
+  // --follow --json: the daemon comes back, goes again, and the client waits for it each time
+  // (the waits are counted here, not slept).
+  std::thread twice([&] { greetAndGo(2); });
+  CtlCommand follow;
+  follow.socketPath = path;
+  follow.follow = true;
+  follow.json = true;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&text, &size);
+  int waits = 0;
+  ::testing::internal::CaptureStderr();
+  // Two greetings, then the daemon is gone for good: the third wait ends the stream.
+  EXPECT_EQ(streamMonitor(follow, out, [&] { return ++waits < 2 || (twice.join(), false); }), 1);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  ::close(listener);
+  std::fclose(out);
+  output.assign(text, size);
+  std::free(text);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(told,
+            "touchmutectl: touchmuted went away; waiting for it to come back\n"
+            "touchmutectl: touchmuted went away; waiting for it to come back\n");
+  // One object a line, each with the same time form.
+  std::size_t objects = 0;
+  for (std::size_t at = 0, end = 0; at < output.size(); at = end + 1) {
+    end = output.find('\n', at);
+    const nlohmann::json line = nlohmann::json::parse(output.substr(at, end - at));
+    EXPECT_EQ(line["time"].get<std::string>().size(),
+              std::string("2027-01-03T22:30:01+0000").size());
+    EXPECT_TRUE(line["line"].is_string());
+    ++objects;
+  }
+  EXPECT_EQ(objects, 4u) << output;
+  EXPECT_NE(output.find("\"line\":\"monitoring Pad 1\""), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // touchmutectl: asks the running touchmuted for its status, changes its settings, follows its
 // decisions, and checks the chain from the service to the panel. Exit statuses: ctl_exit.h.
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/linux/ctl/ctl_arguments.h"
 #include "platform/linux/ctl/ctl_exit.h"
 #include "platform/linux/ctl/doctor.h"
+#include "platform/linux/ctl/monitor_stream.h"
 #include "platform/linux/ctl/reach_problem.h"
 #include "platform/linux/ctl/status_text.h"
 #include "platform/linux/daemon/control_protocol.h"
@@ -158,64 +158,6 @@ int request(const CtlCommand& command) {
   return result;
 }
 
-// The time a line arrived, the same form on every line: local time with its offset.
-std::string arrivalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  return text;
-}
-
-int monitor(const CtlCommand& command) {
-  bool waitingSaid = false;
-  for (;;) {
-    std::string error;
-    bool greeted = false;
-    bool refused = false;
-    const ControlReach reach = askDaemon(
-        command.socketPath, "monitor",
-        [&](std::string_view line) {
-          if (!greeted && line.starts_with("{")) {
-            const nlohmann::json answer = nlohmann::json::parse(line, nullptr, false);
-            if (answer.is_object() && answer.contains("error")) {
-              sayError(answer.value("error", std::string("refused")));
-              refused = true;
-              return false;
-            }
-          }
-          greeted = true;
-          waitingSaid = false;
-          const std::string shown = withoutControlCharacters(line);
-          if (command.json) {
-            const std::string object =
-                nlohmann::json{{"time", arrivalTime()}, {"line", shown}}.dump(
-                    -1, ' ', false, nlohmann::json::error_handler_t::replace);
-            std::printf("%s\n", object.c_str());
-          } else {
-            std::printf("%s %s\n", arrivalTime().c_str(), shown.c_str());
-          }
-          std::fflush(stdout);
-          return true;
-        },
-        error);
-    if (refused) return ctl_exit::failed;
-    if (!command.follow) {
-      if (reach != ControlReach::ok)
-        return tellProblem(reachProblem(reach, command.socketPath, error));
-      sayError("touchmuted went away");
-      return ctl_exit::failed;
-    }
-    if (!waitingSaid) {
-      sayError(greeted ? "touchmuted went away; waiting for it to come back"
-                       : "touchmuted is not answering; waiting for it");
-      waitingSaid = true;
-    }
-    ::sleep(1);
-  }
-}
-
 int devices(const CtlCommand& command) {
   const Exchange exchange = ask(command.socketPath, "devices");
   if (!exchange.answer) return tellProblem(exchange.problem);
@@ -250,7 +192,10 @@ int main(int argc, char** argv) {
     case CtlCommand::Verb::toggle:
       return toggle(*command);
     case CtlCommand::Verb::monitor:
-      return monitor(*command);
+      return streamMonitor(*command, stdout, [] {
+        ::sleep(1);
+        return true;
+      });
     case CtlCommand::Verb::devices:
       return devices(*command);
     case CtlCommand::Verb::doctor:

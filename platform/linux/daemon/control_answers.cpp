@@ -83,6 +83,11 @@ std::string ControlAnswers::statusJson() const {
   } else {
     json["touchpad"] = nullptr;
   }
+  const DeviceChoice& choice = settings_.devices();
+  json["touchpadChosen"] =
+      choice.touchpad.empty() ? nlohmann::json(nullptr) : nlohmann::json(choice.touchpad);
+  json["leftOutKeyboard"] = choice.leftOutKeyboard.empty() ? nlohmann::json(nullptr)
+                                                           : nlohmann::json(choice.leftOutKeyboard);
   json["keyboards"] = nlohmann::json::array();
   for (const std::string& name : keyboards_.names()) json["keyboards"].push_back(name);
   const touchpad::FilterCounters c = pipeline_.counters();
@@ -127,6 +132,17 @@ ControlAnswer ControlAnswers::handle(std::string_view line) {
                            true};
     }
     case ControlRequest::Kind::set: {
+      if (request->name == "touchpad" || request->name == "leftOutKeyboard") {
+        DeviceChoice choice = settings_.devices();
+        (request->name == "touchpad" ? choice.touchpad : choice.leftOutKeyboard) = request->value;
+        const std::string unsaved = settings_.setDevices(choice);
+        nlohmann::ordered_json answer{{"ok", true}};
+        if (!unsaved.empty()) {
+          answer["saved"] = false;
+          answer["saveError"] = unsaved;
+        }
+        return ControlAnswer{dumped(answer), false};
+      }
       touchpad::TouchpadSettings changed = settings_.settings();
       if (!applySetting(*request, changed, error)) return failure(error);
       const std::string unsaved = settings_.set(changed);
