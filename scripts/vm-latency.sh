@@ -14,6 +14,7 @@
 #                       build's, to compare two against the same floor
 #   VM_LATENCY_MAX_P99, VM_LATENCY_MAX_CPU  the daemon's p99 and CPU per frame against the
 #                       floor's, at most (default 1.10 each)
+#   VM_LATENCY_MAX_TYPING  its p99 while keys are typed against the floor's untyped (default 1.30)
 #
 # The cache and build/ must not live under /tmp: the guest's own tmpfs hides the host's.
 set -euo pipefail
@@ -84,8 +85,8 @@ cp tests/vm/latency/guest.sh "$share/guest.sh"
 {
   printf 'REPO=%q\nBUILD=%q\nDAEMON=%q\n' "$root_dir" "$build" \
     "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")"
-  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
-    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}"
+  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\nMAX_TYPING=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
+    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}" "${VM_LATENCY_MAX_TYPING:-1.30}"
 } >"$share/env"
 qemu_status=0
 timeout --kill-after=10 480 qemu-system-x86_64 \
