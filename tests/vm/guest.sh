@@ -549,7 +549,7 @@ if selected cost; then
     }
     END { printf "%d %.2f %s %s\n", c, c / f, (e == "" ? "none" : e), (o == "" ? "none" : o) }' \
     "$work/strace.txt")
-  awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 4.0) }'
+  awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 3.0) }'
   judge $? "$per_frame system calls per frame ($calls over $frames frames: $each; besides, now and then: $other)"
 fi
 keys_cases

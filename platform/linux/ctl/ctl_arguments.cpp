@@ -62,6 +62,16 @@ const CommandHelp* findCommand(std::string_view name) {
   return nullptr;
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely about "\"" + std::string(...).
+std::string quoted(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 2);
+  text += '"';
+  text += word;
+  text += '"';
+  return text;
+}
+
 std::string tryHelp(std::string_view verb) {
   return std::string("; try \"touchmutectl help ") + std::string(verb) + "\"";
 }
@@ -195,13 +205,12 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
   const std::string_view verb = canonical(words[0]);
   const std::span<const std::string_view> rest = std::span(words).subspan(1);
   if (!afterDashes.empty() && verb != "hold") {
-    error = "\"" + std::string(verb) + "\" takes nothing after \"--\"" + tryHelp(verb);
+    error = quoted(verb) + " takes nothing after \"--\"" + tryHelp(verb);
     return std::nullopt;
   }
   const auto noMore = [&](std::size_t allowed) {
     if (rest.size() <= allowed) return true;
-    error = "\"" + std::string(verb) + "\" does not take \"" + std::string(rest[allowed]) + "\"" +
-            tryHelp(verb);
+    error = quoted(verb) + " does not take " + quoted(rest[allowed]) + tryHelp(verb);
     return false;
   };
   const auto request = [&](std::string line) {
@@ -278,7 +287,7 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
       } else if (option == "--follow" || option == "-f") {
         command.follow = true;
       } else {
-        error = "\"monitor\" does not take \"" + std::string(option) + "\"" + tryHelp(verb);
+        error = quoted("monitor") + " does not take " + quoted(option) + tryHelp(verb);
         return std::nullopt;
       }
     }

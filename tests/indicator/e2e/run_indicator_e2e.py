@@ -245,8 +245,9 @@ class Session:
     # The daemon, as touchmutectl reports it ----------------------------------------------------
 
     def status(self):
+        # Its exit status says whether the pad is filtered; here it never is.
         answer = subprocess.run([str(self.ctl_path), "--socket", str(self.socket), "status", "--json"],
-                                capture_output=True, text=True, check=True)
+                                capture_output=True, text=True, check=False)
         return json.loads(answer.stdout)
 
     def ctl(self, *args):
