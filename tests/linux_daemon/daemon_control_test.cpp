@@ -191,8 +191,8 @@ class LiveControl {
   explicit LiveControl(DaemonHarness& h, ControlLimits limits = {})
       : h_(h),
         server_(
-            h.loop, clock_, [&h](std::string_view line) { return h.daemon->handle(line); },
-            limits) {
+            h.loop, clock_,
+            [&h](std::string_view line, const Peer&) { return h.daemon->handle(line); }, limits) {
     clock_.setNow(h.clock.nowUs());
     path_ = h.directory.path() + "/control";
     std::string error;
@@ -291,11 +291,13 @@ TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
   // A stale socket from a daemon that died is replaced, not refused.
   VirtualClock clock;
   {
-    ControlServer again(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+    ControlServer again(h.loop, clock,
+                        [](std::string_view, const Peer&) { return ControlAnswer::once("x"); });
     std::string error;
     EXPECT_TRUE(again.listen(control.path() + "2", error)) << error;
   }
-  ControlServer third(h.loop, clock, [](std::string_view) { return ControlAnswer{"x", false}; });
+  ControlServer third(h.loop, clock,
+                      [](std::string_view, const Peer&) { return ControlAnswer::once("x"); });
   std::string error;
   EXPECT_TRUE(third.listen(control.path(), error)) << error;
 }
@@ -344,9 +346,9 @@ TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropp
 TEST(ControlSocket, ARequestThatThrowsCostsOnlyItsOwnAnswer) {
   DaemonHarness h(t0);
   VirtualClock clock;
-  ControlServer server(h.loop, clock, [](std::string_view line) {
+  ControlServer server(h.loop, clock, [](std::string_view line, const Peer&) {
     if (line == "boom") throw std::runtime_error("it broke");
-    return ControlAnswer{"fine", false};
+    return ControlAnswer::once("fine");
   });
   std::string error;
   const std::string path = h.directory.path() + "/control";
@@ -368,7 +370,11 @@ TEST(ControlSocket, ARequestThatThrowsCostsOnlyItsOwnAnswer) {
 TEST(ControlSocket, ClientsBeyondTheCapAreClosedAtOnce) {
   DaemonHarness h(t0);
   h.start();
-  LiveControl control(h);
+  // The tests run as root, whose places are all of everyone's and its own.
+  ControlLimits limits;
+  limits.maxClients = 12;
+  limits.rootClients = 4;
+  LiveControl control(h, limits);
   ASSERT_TRUE(control.listening());
   std::vector<int> kept;
   // One at a time: a connect beyond the listener's backlog would wait for an accept.

@@ -514,22 +514,22 @@ std::string Daemon::statusJson() const {
 
 ControlAnswer Daemon::handle(std::string_view line) {
   const auto failure = [](const std::string& error) {
-    return ControlAnswer{errorAnswer(error), false};
+    return ControlAnswer::once(errorAnswer(error));
   };
   std::string error;
   const std::optional<ControlRequest> request = parseControlRequest(line, error);
   if (!request) return failure(error);
   switch (request->kind) {
     case ControlRequest::Kind::status:
-      return ControlAnswer{statusJson(), false};
+      return ControlAnswer::once(statusJson());
     case ControlRequest::Kind::monitor:
-      return ControlAnswer{"monitoring " + std::string(pad_ ? pad_->info().name : "(no touchpad)"),
-                           true};
+      return ControlAnswer::monitor("monitoring " +
+                                    std::string(pad_ ? pad_->info().name : "(no touchpad)"));
     case ControlRequest::Kind::set: {
       touchpad::TouchpadSettings changed = settings_;
       if (!applySetting(*request, changed, error)) return failure(error);
       setSettings(changed);
-      return ControlAnswer{dumped(nlohmann::ordered_json{{"ok", true}}), false};
+      return ControlAnswer::once(dumped(nlohmann::ordered_json{{"ok", true}}));
     }
   }
   return failure("unknown request");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/linux/daemon/kernel_event.h"
+#include "platform/linux/daemon/printable_name.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon {
@@ -47,6 +48,7 @@ DeviceInfo infoOf(udev_device* device) {
     if (const char* name = udev_device_get_sysattr_value(parent, "name")) info.name = name;
     if (const char* phys = udev_device_get_sysattr_value(parent, "phys")) info.phys = phys;
   }
+  info.shownName = printableName(info.name);
   return info;
 }
 
