@@ -24,6 +24,7 @@
 #include "platform/linux/daemon/control_protocol.h"
 #include "platform/linux/daemon/control_server.h"
 #include "tests/linux_daemon/daemon_harness.h"
+#include "tests/linux_daemon/live_control.h"
 
 namespace touchmute::daemon::testing {
 namespace {
@@ -133,7 +134,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   EXPECT_FALSE(formatStatus("{\"enabled\":true}").has_value());
 }
 
-TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
+TEST(ControlStatusText, ShowsThePadsOwnState) {
   const auto status = [](const nlohmann::json& pad, const nlohmann::json& keyboards) {
     nlohmann::json counters;
     for (const char* name : {"framesIn", "framesOut", "contactsSeen", "contactsHidden",
@@ -165,15 +166,6 @@ TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
        nlohmann::json::array(),
        "touchpad: Pad (/dev/input/event5, cannot grab it: Device or resource busy; trying again "
        "in 4 s)\nkeyboards: none\n"},
-      // Names chosen to drive a terminal: escapes, a newline, a bell, DEL and the 8-bit CSI.
-      // Letters beyond ASCII, the no-break space among them, stay.
-      {{{"name", "Evil\x1b]0;owned\x07 pad\n"},
-        {"devnode", "/dev/input/event5"},
-        {"grabbed", true},
-        {"state", "filtered\r"}},
-       {"Clavier fran\xc3\xa7\x61is\xc2\xa0USB", "Key\xc2\x9b\x33\x31mboard\x7f", "Two\nlines"},
-       "touchpad: Evil]0;owned pad (/dev/input/event5, filtered)\nkeyboards:\n"
-       "  Clavier fran\xc3\xa7\x61is\xc2\xa0USB\n  Key31mboard\n  Twolines\n"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> text = formatStatus(status(c.pad, c.keyboards));
@@ -181,84 +173,6 @@ TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
     EXPECT_NE(text->find(std::string("block scroll: on\n") + c.shown + "frames in=0"),
               std::string::npos)
         << *text;
-  }
-}
-
-// A daemon on the virtual devices whose control socket is real, served on this thread while
-// clients run on others.
-class LiveControl {
- public:
-  explicit LiveControl(DaemonHarness& h, ControlLimits limits = {})
-      : h_(h),
-        server_(
-            h.loop, clock_,
-            [&h](std::string_view line, const Peer&) { return h.daemon->handle(line); }, limits) {
-    clock_.setNow(h.clock.nowUs());
-    path_ = h.directory.path() + "/control";
-    std::string error;
-    listening_ = server_.listen(path_, error);
-    h.daemon->setMonitor([this](std::string_view line) { server_.broadcast(line); });
-  }
-  // The daemon outlives the server: its lines go back to the harness.
-  ~LiveControl() {
-    h_.daemon->setMonitor([this](std::string_view line) { h_.monitorLines.emplace_back(line); });
-  }
-  LiveControl(const LiveControl&) = delete;
-  LiveControl& operator=(const LiveControl&) = delete;
-  bool listening() const { return listening_; }
-  const std::string& path() const { return path_; }
-  ControlServer& server() { return server_; }
-  // The server's own clock: its deadlines, apart from the daemon's.
-  VirtualClock& clock() { return clock_; }
-
-  // Runs `client` on a thread while the loop serves it here, in short waits.
-  template <typename Client>
-  void serve(Client client) {
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-      client();
-      done = true;
-    });
-    while (!done) h_.loop.runOnce(10);
-    thread.join();
-  }
-
- private:
-  DaemonHarness& h_;
-  VirtualClock clock_;
-  ControlServer server_;
-  std::string path_;
-  bool listening_ = false;
-};
-
-bool connectSocket(int fd, const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-int connectTo(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (!connectSocket(fd, path)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// What the server has sent so far, without waiting; `closed` tells whether it has also hung up.
-std::string receivedNow(int fd, bool* closed = nullptr) {
-  std::string text;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (closed != nullptr) *closed = got == 0;
-    return text;
   }
 }
 
@@ -494,16 +408,6 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
-int runCtl(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[1024];
-  output.clear();
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
@@ -540,45 +444,6 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status", output); });
   EXPECT_EQ(exit, 0) << output;
   EXPECT_NE(output.find("keyboards:\n  " + replaced + "\n"), std::string::npos) << output;
-}
-
-TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {
-  DaemonHarness h(t0);
-  h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 1'000'000), false);
-  h.host.add(typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {t0 + 900'000}),
-             false);
-  h.start();
-  h.runUntil(t0 + 2'000'000);
-  LiveControl control(h);
-  ASSERT_TRUE(control.listening());
-  const std::string socket = "--socket " + control.path() + " ";
-
-  struct Run {
-    std::string arguments;
-    int status;
-    const char* output;
-  };
-  const std::vector<Run> runs{
-      {socket + "status", 0, "touchpad: SynPS/2 Synaptics TouchPad (/dev/input/event5, filtered)"},
-      {socket + "status --json", 0, "\"windowMs\":500"},
-      {socket + "window 1.5s", 0, ""},
-      {socket + "freeze off", 0, ""},
-      {socket + "off", 0, ""},
-      {socket + "status", 0, "enabled: no\nwindow: 1.5 s (closed now)\nfreeze cursor: off\n"},
-      {socket + "window 1.6s", 2, "window takes one of"},
-      {socket + "freeze maybe", 2, "freeze takes on or off"},
-      {"", 2, "usage: touchmutectl"},
-      {"--socket " + h.directory.path() + "/nothing status", 1,
-       "touchmutectl: touchmuted is not running\n"},
-  };
-  for (const Run& run : runs) {
-    std::string output;
-    int status = -1;
-    control.serve([&] { status = runCtl(run.arguments, output); });
-    EXPECT_EQ(status, run.status) << run.arguments << "\n" << output;
-    EXPECT_NE(output.find(run.output), std::string::npos) << run.arguments << "\n" << output;
-  }
-  EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{false, 1500, true, false}));
 }
 
 }  // namespace

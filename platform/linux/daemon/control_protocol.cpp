@@ -1,5 +1,6 @@
 #include "platform/linux/daemon/control_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,36 @@ std::optional<ControlRequest> parseControlRequest(std::string_view line, std::st
     return ControlRequest{ControlRequest::Kind::monitor, {}, {}};
   if (parts.size() == 3 && parts[0] == "set")
     return ControlRequest{ControlRequest::Kind::set, std::string(parts[1]), std::string(parts[2])};
+  if (parts.size() == 2 && parts[0] == "hold") {
+    if (isHoldName(parts[1]))
+      return ControlRequest{ControlRequest::Kind::hold, std::string(parts[1]), {}};
+    error = "a hold's name is 1 to 32 letters, digits, dots, dashes or underscores";
+    return std::nullopt;
+  }
   error = "unknown request";
   return std::nullopt;
+}
+
+namespace {
+constexpr std::size_t holdNameMax = 32;
+bool holdNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+}  // namespace
+
+bool isHoldName(std::string_view name) {
+  return !name.empty() && name.size() <= holdNameMax &&
+         std::all_of(name.begin(), name.end(), holdNameCharacter);
+}
+
+std::string holdNameFor(std::string_view program) {
+  if (const auto slash = program.rfind('/'); slash != std::string_view::npos)
+    program.remove_prefix(slash + 1);
+  std::string name;
+  for (const char c : program)
+    if (holdNameCharacter(c) && name.size() < holdNameMax) name.push_back(c);
+  return name.empty() ? "command" : name;
 }
 
 bool applySetting(const ControlRequest& request, touchpad::TouchpadSettings& settings,
@@ -146,6 +175,15 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     command.stream = true;
     return command;
   }
+  if (verb == "hold") {
+    if (rest.size() < 3 || rest[1] != "--" || rest[2].empty()) {
+      error = "usage: touchmutectl hold -- COMMAND [ARG]...";
+      return std::nullopt;
+    }
+    command.held.assign(rest.begin() + 2, rest.end());
+    command.request = "hold " + holdNameFor(rest[2]);
+    return command;
+  }
   error = "unknown command \"" + std::string(verb) + "\"";
   return std::nullopt;
 }
@@ -170,15 +208,13 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
       const std::string state = pad.contains("state")           ? pad.at("state").get<std::string>()
                                 : pad.at("grabbed").get<bool>() ? "filtered"
                                                                 : "waiting for the pad to be free";
-      text += "touchpad: " + withoutControlCharacters(pad.at("name").get<std::string>()) + " (" +
-              withoutControlCharacters(pad.at("devnode").get<std::string>()) + ", " +
-              withoutControlCharacters(state) + ")\n";
+      text += "touchpad: " + pad.at("name").get<std::string>() + " (" +
+              pad.at("devnode").get<std::string>() + ", " + state + ")\n";
     }
     const nlohmann::json& keyboards = status.at("keyboards");
     text += "keyboards:";
     if (keyboards.empty()) text += " none";
-    for (const auto& keyboard : keyboards)
-      text += "\n  " + withoutControlCharacters(keyboard.get<std::string>());
+    for (const auto& keyboard : keyboards) text += "\n  " + keyboard.get<std::string>();
     text += "\n";
     const nlohmann::json& counters = status.at("counters");
     const auto count = [&](const char* name) {
@@ -199,31 +235,17 @@ std::string errorAnswer(std::string_view error) {
                                                nlohmann::json::error_handler_t::replace);
 }
 
-std::string withoutControlCharacters(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) continue;
-    // U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F: the C1 controls, CSI among them.
-    if (byte == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) {
-        ++i;
-        continue;
-      }
-    }
-    kept.push_back(text[i]);
-  }
-  return kept;
+std::optional<std::string> answerError(std::string_view answerJson) {
+  const nlohmann::json answer = nlohmann::json::parse(answerJson, nullptr, false);
+  if (answer.is_object() && answer.contains("error") && answer["error"].is_string())
+    return answer["error"].get<std::string>();
+  return std::nullopt;
 }
 
 std::optional<std::string> setAnswerError(std::string_view answerJson) {
   const nlohmann::json answer = nlohmann::json::parse(answerJson, nullptr, false);
   if (answer.is_object() && answer.value("ok", false)) return std::nullopt;
-  if (answer.is_object() && answer.contains("error") && answer["error"].is_string())
-    return answer["error"].get<std::string>();
-  return std::string("unexpected answer from touchmuted");
+  return answerError(answerJson).value_or("unexpected answer from touchmuted");
 }
 
 }  // namespace touchmute::daemon

@@ -525,6 +525,8 @@ ControlAnswer Daemon::handle(std::string_view line) {
     case ControlRequest::Kind::monitor:
       return ControlAnswer::monitor("monitoring " +
                                     std::string(pad_ ? pad_->info().name : "(no touchpad)"));
+    case ControlRequest::Kind::hold:
+      return failure("unknown request");
     case ControlRequest::Kind::set: {
       touchpad::TouchpadSettings changed = settings_;
       if (!applySetting(*request, changed, error)) return failure(error);
