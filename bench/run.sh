@@ -13,12 +13,7 @@ cd "$(dirname "$0")/.."
 repetitions=${REPETITIONS:-5}
 iterations=${CALLGRIND_ITERATIONS:-20000}
 
-if ! command -v valgrind >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y valgrind
-fi
+command -v valgrind >/dev/null || scripts/install-deps.sh valgrind
 
 if [ -n "${TOUCHMUTE_BENCH_BIN:-}" ]; then
   bin=$TOUCHMUTE_BENCH_BIN

@@ -1,4 +1,4 @@
-// The Synaptics clickpad's two-finger vertical scroll from the shared recordings (evemu-devices,
+// The Synaptics clickpad's two-finger vertical scroll from tests/recordings (evemu-devices,
 // MIT), frame by frame, each ended by its SYN_REPORT: the frame where both fingers land, every
 // frame after it while both move, and the frame where both lift.
 #pragma once

@@ -1,6 +1,6 @@
 # Builds TouchMute.app on Linux for arm64 and x86_64 at once, with Debian's clang-16, lld-16 and
-# llvm-16, against a macOS SDK root: TOUCHMUTE_MACOS_SDK (a cache variable or the environment),
-# by default ../shared/macos-sdk beside the project. Any SDK root in Apple's layout works,
+# llvm-16, against a macOS SDK root: TOUCHMUTE_MACOS_SDK (a cache variable or the environment;
+# scripts/macos-cross-check.sh passes one). Any SDK root in Apple's layout works,
 # Xcode's MacOSX.sdk included. Nothing built here can run on Linux: the build proves that the
 # macOS layer compiles against Apple's headers and links against Apple's link stubs.
 #
@@ -10,13 +10,12 @@
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 
+if(NOT TOUCHMUTE_MACOS_SDK AND DEFINED ENV{TOUCHMUTE_MACOS_SDK})
+  set(TOUCHMUTE_MACOS_SDK "$ENV{TOUCHMUTE_MACOS_SDK}")
+endif()
 if(NOT TOUCHMUTE_MACOS_SDK)
-  if(DEFINED ENV{TOUCHMUTE_MACOS_SDK})
-    set(TOUCHMUTE_MACOS_SDK "$ENV{TOUCHMUTE_MACOS_SDK}")
-  else()
-    get_filename_component(TOUCHMUTE_MACOS_SDK "${CMAKE_CURRENT_LIST_DIR}/../../shared/macos-sdk"
-                           ABSOLUTE)
-  endif()
+  message(FATAL_ERROR "no macOS SDK root given: set TOUCHMUTE_MACOS_SDK to one in Apple's layout "
+                      "(or run scripts/macos-cross-check.sh SDK_ROOT)")
 endif()
 get_filename_component(TOUCHMUTE_MACOS_SDK "${TOUCHMUTE_MACOS_SDK}" ABSOLUTE)
 set(TOUCHMUTE_MACOS_SDK "${TOUCHMUTE_MACOS_SDK}" CACHE PATH "macOS SDK root to build against")
@@ -68,9 +67,10 @@ file(CREATE_LINK "${TOUCHMUTE_LIPO}" "${touchmute_driver_tools}/lipo" SYMBOLIC)
 file(CREATE_LINK "${TOUCHMUTE_LD64_LLD}" "${touchmute_driver_tools}/ld64.lld" SYMBOLIC)
 
 # The SDK's libc++ headers, not the host's: only they carry Apple's availability markings.
-set(touchmute_flags
-    "-B${touchmute_driver_tools} -nostdinc++ -isystem ${TOUCHMUTE_MACOS_SDK}/usr/include/c++/v1")
-set(CMAKE_C_FLAGS_INIT "-B${touchmute_driver_tools}")
+# Both paths are quoted: the build folder or the root may hold a space.
+string(CONCAT touchmute_flags "\"-B${touchmute_driver_tools}\" -nostdinc++"
+              " -isystem \"${TOUCHMUTE_MACOS_SDK}/usr/include/c++/v1\"")
+set(CMAKE_C_FLAGS_INIT "\"-B${touchmute_driver_tools}\"")
 set(CMAKE_CXX_FLAGS_INIT "${touchmute_flags}")
 set(CMAKE_OBJCXX_FLAGS_INIT "${touchmute_flags}")
 # The compile flags reach the link too, where -nostdinc++ means nothing.

@@ -11,8 +11,11 @@ cd "$(dirname "$0")/.."
 build_only=false
 [ "${1:-}" = "--build-only" ] && build_only=true
 $build_only || scripts/install-deps.sh
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 
 out=build/deb
+hold_lock "$out"
 rm -rf "$out"
 mkdir -p "$out/src"
 git ls-files -z --cached --others --exclude-standard |
@@ -55,9 +58,14 @@ fi
 
 echo "== systemd-analyze verify"
 unit=$(find "$root" -name touchmute.service)
-# verify looks for ExecStart's program on this machine: point it at the packaged one.
-sed "s|^ExecStart=/usr/sbin/touchmuted|ExecStart=$PWD/$root/usr/sbin/touchmuted|" "$unit" \
-  > "$out/touchmute.service"
+# verify looks for ExecStart's program on this machine: point it at the packaged one, quoted
+# for systemd (the checkout's path may hold a space or a %).
+packaged="$PWD/$root/usr/sbin/touchmuted"
+while IFS= read -r line; do
+  [[ "$line" == ExecStart=/usr/sbin/touchmuted* ]] &&
+    line="ExecStart=\"${packaged//%/%%}\"${line#ExecStart=/usr/sbin/touchmuted}"
+  printf '%s\n' "$line"
+done <"$unit" >"$out/touchmute.service"
 # It would ask man(1) for the unit's Documentation= pages, which are not installed here: the
 # package must hold them instead.
 SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock build/default
 cmake --preset default
 cmake --build --preset default --target touchmute touchmute-replay
 config="$(mktemp -d)"
@@ -14,7 +17,7 @@ XDG_CONFIG_HOME="$config" build/default/platform/sim/touchmute \
 
 # The last act, on real input: a Synaptics clickpad's recorded click (a Linux laptop's, from the
 # recordings kept with the project's tests) through the Linux touchpad filter, twice.
-recordings=tests/linux_daemon/recordings
+recordings=tests/recordings
 pad="$recordings/touchpads/SynPS2 Synaptics TouchPad"
 replay() {
   echo "> touchmute-replay --touchpad '$(basename "$pad").button-rpress.events' --touchpad-desc '$(basename "$pad").desc' $*"

@@ -21,6 +21,9 @@ for s in "$seconds" "$touchpad_seconds"; do
   fi
 done
 
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock build/fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target touchmute_fuzz touchmute_touchpad_fuzz
 

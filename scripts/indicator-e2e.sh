@@ -9,6 +9,10 @@ build=${1:-build/default}
 out=build/indicator-e2e
 scripts/install-deps.sh
 scripts/install-deps.sh xvfb xfce4-panel xdotool dbus-daemon python3-gi gir1.2-gtk-3.0
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock "$build"
+hold_lock "$out"
 [ -f "$build/build.ninja" ] || cmake --preset default
 cmake --build "$build" --target touchmuted touchmutectl touchmute-indicator
 mkdir -p "$out"

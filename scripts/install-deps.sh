@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing. With arguments, it
-# installs those packages instead (the macOS cross check names its compiler and tools).
+# installs those packages instead (the macOS cross check names its compiler and tools). Another
+# package manager at work is waited for (scripts/apt-wait.sh).
 set -euo pipefail
+# shellcheck source=scripts/apt-wait.sh
+source "$(dirname "$0")/apt-wait.sh"
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev python3 python3-yaml shellcheck
@@ -14,8 +17,6 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  apt_update
+  apt_install "${missing[@]}"
 fi

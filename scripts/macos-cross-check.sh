@@ -11,7 +11,8 @@
 #
 # usage: scripts/macos-cross-check.sh [SDK_ROOT]
 # The SDK root is the argument, else TOUCHMUTE_MACOS_SDK, else ../shared/macos-sdk beside the
-# project. Any root in Apple's layout works, such as Xcode's MacOSX.sdk.
+# project, where CI keeps one; nothing else looks beside the project. Any root in Apple's layout
+# works, such as Xcode's MacOSX.sdk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,9 @@ sdk="$(cd "$sdk" && pwd)"
 scripts/install-deps.sh cmake ninja-build python3 clang-16 lld-16 llvm-16
 
 build=build/macos-cross
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock "$build"
 app="$build/platform/macos/TouchMute.app"
 log="$build/macos-cross-check.log"
 failures=0

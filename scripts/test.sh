@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock build/default
 cmake --preset default
 cmake --build --preset default
 ctest --preset default

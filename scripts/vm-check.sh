@@ -12,20 +12,28 @@
 #   VM_CHECK_DEB    the package to install (default: build/deb/touchmute_*.deb)
 #   VM_CHECK_CACHE  the kernel and initramfs kept between runs (default: build/vm-cache)
 #   VM_CHECK_TIMEOUT  seconds QEMU may run at most (default 480; the guest's own limit is 420)
+#   VM_CHECK_LOCK_TIMEOUT  seconds to wait for another run of this check (default 1200)
 #
-# The cache and the share must not live under /tmp: the guest's own tmpfs hides the host's.
+# The guest reads nothing of this checkout through the host's root, whose /tmp its own tmpfs
+# hides: QEMU opens the kernel and the initramfs on the host, and the share and the modules reach
+# the guest as 9p exports of their own. So the checkout and the cache may live anywhere.
+# A second run in the same checkout, or on the same cache, waits for the first (scripts/lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/apt-wait.sh
+source scripts/apt-wait.sh
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 root_dir=$PWD
 started=$SECONDS
 phase() { echo "== $* ($((SECONDS - started)) s)"; }
 
 cache=$(realpath -m "${VM_CHECK_CACHE:-build/vm-cache}")
 run=$(realpath -m build/vm-check)
-case "$cache/ $run/" in
-  /tmp/*) echo "vm-check: keep the cache and build/ out of /tmp (the guest hides it)" >&2; exit 2 ;;
-esac
 [ "$(id -u)" -eq 0 ] || { echo "vm-check: run as root (apt, QEMU's 9p share of /)" >&2; exit 2; }
+hold_lock "$run" "${VM_CHECK_LOCK_TIMEOUT:-1200}"
+hold_lock "$cache" "${VM_CHECK_LOCK_TIMEOUT:-1200}"
+[ -n "${VM_CHECK_DEB:-}" ] || hold_lock build/deb "${VM_CHECK_LOCK_TIMEOUT:-1200}"
 
 phase "packages"
 packages=(qemu-system-x86 busybox-static evemu-tools libinput-tools udev kmod cpio strace xz-utils)
@@ -34,9 +42,8 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${missing[@]}"
+  apt_update
+  apt_install --no-install-recommends "${missing[@]}"
 fi
 
 debs=(build/deb/touchmute_*.deb)
@@ -47,7 +54,7 @@ phase "kernel"
 kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
   awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
 if [ -z "$kernel_package" ]; then
-  apt-get update
+  apt_update
   kernel_package=$(apt-cache depends linux-image-amd64 |
     awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
 fi
@@ -88,7 +95,8 @@ if [ ! -f "$initramfs" ]; then
     ln -s busybox "$tree/bin/$applet"
   done
   for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" | awk '$1 == "insmod" { print $2 }'
+    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
+      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
   done | awk '!seen[$0]++' | while read -r path; do
     name=$(basename "$path")
     case "$name" in
@@ -110,7 +118,7 @@ rm -rf "$run"
 mkdir -p "$share/recordings" "$share/results"
 cp "$deb" "$share/"
 cp tests/vm/guest.sh "$share/guest.sh"
-cp tests/linux_daemon/recordings/touchpads/* tests/linux_daemon/recordings/keyboards/* \
+cp tests/recordings/touchpads/* tests/recordings/keyboards/* \
   "$share/recordings/"
 printf '%s\n' "$@" >"$share/cases"
 # What a desktop machine starts and the check needs none of, least of all logind's seat

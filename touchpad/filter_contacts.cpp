@@ -230,6 +230,8 @@ void TouchpadFilter::State::slotlessFollow() {
       c.visible = true;
       c.tapProof = startsTapProof();
       if (swallowPress) markForPress(c, -1, false);
+      // Frozen as it begins, it leaves the single-touch axes as the frozen ones have them.
+      slotlessBegunVisible = slotlessBegunVisible || !c.frozen;
     }
     slotless.contacts[static_cast<std::size_t>(slotless.size++)] = c;
   }
@@ -273,6 +275,7 @@ void TouchpadFilter::State::reveal() {
     c.visible = true;
     c.revealed = true;
     c.tapProof = c.frozen = false;
+    slotlessBegunVisible = true;
   }
 }
 

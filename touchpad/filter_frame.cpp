@@ -27,6 +27,7 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
   for (Slot& slot : slots) {
     slot.endAdded = slot.visibleEnded = slot.begunVisible = false;
   }
+  slotlessBegunVisible = false;
 
   const Tally start = tally();
   startVisible = start.visible;

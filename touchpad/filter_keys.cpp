@@ -24,7 +24,7 @@ void TouchpadFilter::State::singleTouch(std::span<const InputEvent> events, bool
 
 // On a pad where contacts freeze, a contact shown anew brings the single-touch axes with it.
 void TouchpadFilter::State::syncSingleTouch() {
-  bool begun = false;
+  bool begun = slotlessBegunVisible;
   for (const Slot& slot : slots)
     begun = begun || (slot.begunVisible && slot.down && slot.live.visible);
   if (!begun) return;

@@ -245,6 +245,7 @@ struct TouchpadFilter::State {
   int beginsTogether = 0;
   int endFingers = 0;
   bool endTouching = false;
+  bool slotlessBegunVisible = false;  // a contact beyond the slots began visible or was revealed
 };
 
 }  // namespace touchmute::touchpad

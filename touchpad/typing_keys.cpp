@@ -4,6 +4,7 @@
 
 #include "guard/modifier_rule.h"
 #include "guard/typing_window.h"
+#include "touchpad/command_keys.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::touchpad {
@@ -84,7 +85,8 @@ bool TypingKeys::key(int keyboardId, const InputEvent& event, std::int64_t windo
         press ? static_cast<std::uint8_t>(k.down | bit) : static_cast<std::uint8_t>(k.down & ~bit);
     return false;
   }
-  if (!press || event.code >= btn::misc || event.code == key::capsLock) return false;
+  if (!press || event.code >= btn::misc || event.code == key::capsLock || isCommandKey(event.code))
+    return false;
   if (makesShortcut(heldModifiers())) return false;
   const bool wasOpen = windowOpen(event.timeUs);
   typed_ = true;

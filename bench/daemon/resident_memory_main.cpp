@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,10 +37,8 @@ std::uint64_t residentBytes() {
 int main() {
   const std::string base =
       std::string(TOUCHMUTE_RECORDINGS_DIR) + "/touchpads/SynPS2 Synaptics TouchPad";
-  const std::string session = std::filesystem::exists(base + ".events")
-                                  ? base + ".events"
-                                  : base + ".two-finger-vert-scroll.events";
-  const linux_input::TouchpadRecording pad = linux_input::readTouchpad(session, base + ".desc");
+  const linux_input::TouchpadRecording pad =
+      linux_input::readTouchpad(base + ".events", base + ".desc");
   std::vector<std::vector<InputEvent>> frames;
   std::vector<InputEvent> frame;
   for (const InputEvent& e : pad.recording.events) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 
+#include "touchpad/command_keys.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::fuzz::touchpad {
@@ -41,7 +42,7 @@ bool opensAWindow(const PadScenario& scenario) {
                  keyboard.test(key::leftMeta) || keyboard.test(key::rightMeta);
     }
     if (step.key.value != 0 && code < touchmute::touchpad::btn::misc && !isModifier(code) &&
-        !shortcut) {
+        !touchmute::touchpad::isCommandKey(code) && !shortcut) {
       return true;
     }
     down[static_cast<std::size_t>(step.keyboard)].set(code, step.key.value != 0);

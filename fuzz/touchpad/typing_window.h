@@ -6,8 +6,9 @@
 
 namespace touchmute::fuzz::touchpad {
 
-// A window-opening press: EV_KEY 1 or 2 of a key below BTN_MISC that is no modifier, made while
-// neither Ctrl nor Super is down on any keyboard.
+// A window-opening press: EV_KEY 1 or 2 of a key below BTN_MISC that is no modifier and no key
+// that works the machine (volume, media, ...), made while neither Ctrl nor Super is down on any
+// keyboard.
 bool opensAWindow(const PadScenario& scenario);
 
 bool expectsPassThrough(const PadScenario& scenario);

@@ -38,7 +38,7 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
              false);
   h.start();
   h.runUntil(t0 + 950'000);
-  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(status["enabled"], true);
   EXPECT_EQ(status["windowMs"], 500);
   EXPECT_EQ(status["windowOpen"], true);
@@ -46,16 +46,20 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_EQ(status["touchpad"]["grabbed"], true);
   EXPECT_EQ(status["keyboards"], nlohmann::json::array({"AT Translated Set 2 keyboard"}));
   h.runUntil(t0 + 1'500'000);
-  const nlohmann::json later = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json later = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(later["windowOpen"], false);
   EXPECT_GT(later["counters"]["framesIn"].get<int>(), 0);
   EXPECT_EQ(later["counters"]["pressesSeen"], 1);
-  // The click came 100 ms after the key: swallowed, and the monitor says so.
+  // The click came 100 ms after the key: swallowed, and the monitor says so at the next whole
+  // second.
   EXPECT_EQ(later["counters"]["pressesSwallowed"], 1);
-  EXPECT_NE(
-      std::find_if(h.monitorLines.begin(), h.monitorLines.end(),
-                   [](const std::string& line) { return line.ends_with(" click swallowed"); }),
-      h.monitorLines.end());
+  const auto told = [&] {
+    return std::count(h.monitorLines.begin(), h.monitorLines.end(),
+                      "1 click swallowed, 1 contact hidden");
+  };
+  EXPECT_EQ(told(), 0);
+  h.runUntil(t0 + 2'000'001);
+  EXPECT_EQ(told(), 1);
 
   const std::vector<std::pair<const char*, const char*>> refused{
       {"set windowMs 600", "windowMs takes one of"},
@@ -66,12 +70,12 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
       {"", "unknown request"},
   };
   for (const auto& [request, error] : refused) {
-    const ControlAnswer answer = h.daemon->handle(request);
+    const ControlAnswer answer = h.daemon->handle(request, asRoot);
     EXPECT_NE(answer.text.find(error), std::string::npos) << request << ": " << answer.text;
     EXPECT_FALSE(answer.subscribe);
   }
   EXPECT_EQ(h.daemon->settings(), touchpad::TouchpadSettings{});
-  EXPECT_TRUE(h.daemon->handle("monitor").subscribe);
+  EXPECT_TRUE(h.daemon->handle("monitor", asRoot).subscribe);
 }
 
 TEST(ControlArguments, EachCommandAndEachMistake) {
@@ -120,7 +124,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
   h.start();
   h.runUntil(t0 + PadLifecycle::cloneSettleUs + 1);
-  const std::optional<std::string> text = formatStatus(h.daemon->handle("status").text);
+  const std::optional<std::string> text = formatStatus(h.daemon->handle("status", asRoot).text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
             "enabled: yes\n"
@@ -239,7 +243,7 @@ TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropp
   EXPECT_STREQ(answer, "{\"error\":\"request too long\"}\n");
   EXPECT_LE(::recv(babbler, answer, sizeof answer, 0), 0) << "then closed";
 
-  h.daemon->handle("set blockScroll off");
+  h.daemon->handle("set blockScroll off", asRoot);
   h.runReady();
   char lines[512] = {};
   const ssize_t got = ::recv(monitor, lines, sizeof lines - 1, 0);
@@ -415,9 +419,10 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   h.host.add(typingKeyboard("/dev/input/event3", "Clavier \xe2\x82", {}), false);
   h.start();
   const std::string replaced = "Clavier \xef\xbf\xbd";
-  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(status["keyboards"], nlohmann::json::array({replaced}));
-  const nlohmann::json refused = nlohmann::json::parse(h.daemon->handle("set \xff on").text);
+  const nlohmann::json refused =
+      nlohmann::json::parse(h.daemon->handle("set \xff on", asRoot).text);
   EXPECT_EQ(refused["error"], "unknown setting \xef\xbf\xbd");
 
   // The same over the socket, and through touchmutectl.

@@ -2,8 +2,6 @@
 // through the daemon's loop in virtual time, give the clone the replay's stream event for event.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,10 +49,6 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
       events += c.recording;
     }
     events += ".events";
-    if (!std::filesystem::exists(events)) {
-      std::printf("no %s here: case left out\n", events.c_str());
-      continue;
-    }
     const FakeDeviceSpec pad = synapticsPad("/dev/input/event5", c.recording, 0);
     const std::int64_t start = pad.events.front().timeUs;
     std::vector<std::int64_t> keyTimes;
@@ -66,7 +60,7 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
                false);
     h.start();
     for (const std::string& request : c.settings)
-      ASSERT_EQ(h.daemon->handle(request).text, "{\"ok\":true}");
+      ASSERT_EQ(h.daemon->handle(request, asRoot).text, "{\"ok\":true}");
     h.runUntil(pad.events.back().timeUs);
     h.daemon->stop();
 

@@ -25,7 +25,8 @@ class LiveControl {
       : h_(h),
         server_(
             h.loop, clock_,
-            [&h](std::string_view line, const Peer&) { return h.daemon->handle(line); }, limits) {
+            [&h](std::string_view line, const Peer& peer) { return h.daemon->handle(line, peer); },
+            limits) {
     clock_.setNow(h.clock.nowUs());
     path_ = h.directory.path() + "/control";
     std::string error;

@@ -220,6 +220,46 @@ TEST(TouchpadFreezing, SemiMtAndSlotlessPads) {
   }
 }
 
+// Where contacts freeze, the clone's single-touch position stays put while every visible contact
+// is frozen; a finger beyond the slots that is then shown, as it begins with Shift held or as a
+// passing click reveals it, brings the pad's position with it.
+struct ShownAmongFrozenCase {
+  const char* name;
+  DeviceDescription pad;
+  void (*play)(PadSession&);
+};
+
+TEST(TouchpadFreezing, FingerBeyondTheSlotsShownAmongFrozenOnes) {
+  const std::vector<ShownAmongFrozenCase> cases{
+      {"no slots: a second finger begins with Shift held", padWithoutSlots(),
+       [](PadSession& s) {
+         s.frame(0, fingers(0, 1) + at(100, 200))
+             .type(100)
+             .key(105, key::leftShift, 1)
+             .frame(112, at(150, 250))
+             .frame(120, fingers(1, 2) + at(400, 300));
+       }},
+      {"semi-mt: a hidden third finger is revealed by a click with Shift held", semiMtPad(),
+       [](PadSession& s) {
+         s.frame(0, down(0, 1, 2000, 3000) + down(1, 2, 3000, 3000) + fingers(0, 2))
+             .type(100)
+             .frame(112, move(0, 2010, 3000))
+             .frame(120, fingers(2, 3) + at(2020, 3010))
+             .key(125, key::leftShift, 1)
+             .frame(130, press() + at(400, 300));
+       }},
+  };
+  for (const ShownAmongFrozenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PadSession s(c.pad);
+    c.play(s);
+    EXPECT_TRUE(s.lastFrameHas(ev::abs, abs::x, 400));
+    EXPECT_TRUE(s.lastFrameHas(ev::abs, abs::y, 300));
+    s.stop();
+    EXPECT_EQ(checkerProblems(c.pad, s), "");
+  }
+}
+
 // Fingers beyond the two slots exist only in BTN_TOOL_*'s count.
 TEST(TouchpadSlotless, MoreFingersThanSlots) {
   {

@@ -43,7 +43,7 @@ inline void addKeys(DeviceDescription& d, std::initializer_list<std::uint16_t> k
   for (std::uint16_t k : keys) d.codes[ev::key].set(k);
 }
 
-// The Synaptics PS/2 clickpad of the shared recordings: two slots, fingers up to four.
+// The Synaptics PS/2 clickpad recorded in tests/recordings: two slots, fingers up to four.
 inline DeviceDescription clickpad() {
   DeviceDescription d;
   d.name = "SynPS/2 Synaptics TouchPad";

@@ -155,6 +155,52 @@ TEST(TouchpadWindow, PressesThatOpenItAndItsEdges) {
   }
 }
 
+// Keys that work the machine (media, volume, brightness, power, radios, launchers, an
+// application's commands) neither open the window nor extend it; the codes on either side of each
+// block the kernel numbers them in are typing keys.
+struct KeyCodeCase {
+  std::uint16_t code;
+  bool opens;
+};
+
+TEST(TouchpadWindow, KeysThatTypeAndKeysThatWorkTheMachine) {
+  const std::vector<KeyCodeCase> cases{
+      {112, true},   // KEY_MACRO
+      {113, false},  // KEY_MUTE
+      {116, false},  // KEY_POWER
+      {117, true},   // KEY_KPEQUAL
+      {119, true},   // KEY_PAUSE
+      {120, false},  // KEY_SCALE
+      {121, true},   // KEY_KPCOMMA
+      {127, true},   // KEY_COMPOSE
+      {128, false},  // KEY_STOP
+      {178, false},  // KEY_SCROLLDOWN
+      {179, true},   // KEY_KPLEFTPAREN
+      {180, true},   // KEY_KPRIGHTPAREN
+      {181, false},  // KEY_NEW
+      {182, false},  // KEY_REDO
+      {183, true},   // KEY_F13
+      {194, true},   // KEY_F24
+      {199, true},   // unnamed, below KEY_PLAYCD
+      {200, false},  // KEY_PLAYCD
+      {255, false},  // the last code below BTN_MISC
+  };
+  for (const KeyCodeCase& c : cases) {
+    for (const int value : {1, 2}) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + " value " + std::to_string(value));
+      PadSession opening(clickpad());
+      opening.key(0, c.code, value).frame(10, down(0, 5, 2000, 3000) + fingers(0, 1));
+      EXPECT_EQ(opening.clone().shows(0), !c.opens);
+
+      // A letter opens the window at 0 ms; this key at 400 ms extends it to 900 ms, or not.
+      PadSession extending(clickpad());
+      extending.type(0).key(400, c.code, value);
+      extending.frame(600, down(0, 5, 2000, 3000) + fingers(0, 1));
+      EXPECT_EQ(extending.clone().shows(0), !c.opens);
+    }
+  }
+}
+
 // A hidden contact leaves nothing of itself on the clone, and the next one outside the window
 // passes with every value the clone has not seen.
 TEST(TouchpadWindow, HiddenContactLeavesNoTrace) {

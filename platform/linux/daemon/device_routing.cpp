@@ -1,0 +1,86 @@
+#include "platform/linux/daemon/device_routing.h"
+
+namespace touchmute::daemon {
+
+DeviceRouting::DeviceRouting(DeviceHost& host, const Log& log, std::string touchpadName,
+                             Keyboards& keyboards, Pad pad)
+    : host_(host),
+      log_(log),
+      touchpadName_(std::move(touchpadName)),
+      keyboards_(keyboards),
+      pad_(std::move(pad)) {}
+
+bool DeviceRouting::isThePad(const DeviceInfo& device) const {
+  const PadLifecycle* pad = pad_.current();
+  return pad != nullptr && pad->info().devnode == device.devnode;
+}
+
+bool DeviceRouting::isPadCandidate(const DeviceInfo& device) const {
+  if (device.isClone() || !device.property("ID_INPUT_TOUCHPAD", "1")) return false;
+  if (!touchpadName_.empty()) return device.name == touchpadName_;
+  // The built-in pad: udev's word when it has one, and any pad it says nothing about.
+  return !device.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
+}
+
+// Keyboards, and devices of keys alone such as numeric keypads and macro pads: typing on any of
+// them is typing. A pointing device with a few keys is none: its motion would wake the daemon.
+bool DeviceRouting::isKeyboard(const DeviceInfo& device) const {
+  if (device.isClone() || isThePad(device)) return false;
+  if (device.property("ID_INPUT_KEYBOARD", "1")) return true;
+  if (!device.property("ID_INPUT_KEY", "1")) return false;
+  for (const char* pointer :
+       {"ID_INPUT_MOUSE", "ID_INPUT_TOUCHPAD", "ID_INPUT_TABLET", "ID_INPUT_TOUCHSCREEN",
+        "ID_INPUT_JOYSTICK", "ID_INPUT_POINTINGSTICK"})
+    if (device.property(pointer, "1")) return false;
+  return true;
+}
+
+void DeviceRouting::takePresent() {
+  for (const DeviceInfo& device : host_.enumerate()) consider(device);
+  if (pad_.current() == nullptr) {
+    log_.warning(touchpadName_.empty()
+                     ? "no built-in touchpad yet; waiting for one"
+                     : "no touchpad named \"" + touchpadName_ + "\" yet; waiting for it");
+  }
+}
+
+void DeviceRouting::consider(const DeviceInfo& device) {
+  if (device.devnode.empty()) return;
+  if (device.isClone()) {
+    pad_.cloneReported(device);
+    return;
+  }
+  if (pad_.current() == nullptr && isPadCandidate(device)) {
+    pad_.take(device);
+  } else if (isPadCandidate(device) && !isThePad(device)) {
+    log_.notice("another touchpad, not taken: " + device.shownName + " (" + device.devnode +
+                "); choose one with --touchpad NAME");
+  }
+  if (isKeyboard(device) && !keyboards_.has(device.devnode)) keyboards_.take(device);
+}
+
+void DeviceRouting::findPad() {
+  for (const DeviceInfo& device : host_.enumerate()) {
+    if (pad_.current() != nullptr) return;
+    if (isPadCandidate(device)) pad_.take(device);
+  }
+}
+
+void DeviceRouting::readChanges() {
+  changes_.clear();
+  host_.readChanges(changes_);
+  for (const DeviceChange& change : changes_) {
+    const DeviceInfo& device = change.device;
+    if (change.action == DeviceChange::Action::add) {
+      consider(device);
+      continue;
+    }
+    if (isThePad(device)) {
+      pad_.release("removed");
+      findPad();
+    }
+    keyboards_.drop(device.devnode, "removed");
+  }
+}
+
+}  // namespace touchmute::daemon

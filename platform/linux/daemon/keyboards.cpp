@@ -1,0 +1,138 @@
+#include "platform/linux/daemon/keyboards.h"
+
+#include <algorithm>
+
+#include "platform/linux/daemon/command_keys.h"
+#include "touchpad/input_codes.h"
+#include "touchpad/typing_keys.h"
+
+namespace touchmute::daemon {
+
+using touchpad::InputEvent;
+
+Keyboards::Keyboards(DeviceHost& host, EventLoop& loop, const Log& log, FramePipeline& pipeline,
+                     std::function<void()> read)
+    : host_(host), loop_(loop), log_(log), pipeline_(pipeline), read_(std::move(read)) {}
+
+bool Keyboards::has(const std::string& devnode) const {
+  return std::any_of(keyboards_.begin(), keyboards_.end(),
+                     [&](const Keyboard& k) { return k.info.devnode == devnode; });
+}
+
+void Keyboards::take(const DeviceInfo& device) {
+  std::string error;
+  std::unique_ptr<InputDevice> opened = host_.open(device, error);
+  if (!opened) {
+    log_.warning("cannot open the keyboard " + device.shownName + " (" + device.devnode +
+                 "): " + error);
+    return;
+  }
+  const int id = nextId_++;
+  const int fd = opened->fd();
+  const DeviceState state = opened->state();
+  keyboards_.push_back(Keyboard{id, device, std::move(opened), {}});
+  if (!loop_.watch(fd, [this, id] { readable(id); })) {
+    keyboards_.pop_back();
+    log_.warning("cannot watch the keyboard " + device.devnode);
+    return;
+  }
+  // Only the modifiers held count from before: a held letter opened its window long ago.
+  for (const std::uint16_t code : state.keysDown)
+    if (touchpad::TypingKeys::isModifierKey(code))
+      feed(id, InputEvent{pipeline_.now(), touchpad::ev::key, code, 1});
+  log_.info("keyboard: " + device.shownName + " (" + device.devnode + ")");
+}
+
+void Keyboards::drop(const std::string& devnode, const char* why) {
+  const auto found = std::find_if(keyboards_.begin(), keyboards_.end(),
+                                  [&](const Keyboard& k) { return k.info.devnode == devnode; });
+  if (found != keyboards_.end()) dropAt(found, why);
+}
+
+void Keyboards::dropAll(const char* why) {
+  while (!keyboards_.empty()) dropAt(keyboards_.end() - 1, why);
+}
+
+void Keyboards::dropAt(std::vector<Keyboard>::iterator keyboard, const char* why) {
+  const int id = keyboard->id;
+  loop_.unwatch(keyboard->device->fd());
+  log_.info("keyboard gone (" + std::string(why) + "): " + keyboard->info.shownName);
+  keyboards_.erase(keyboard);
+  // What it held is let go, so no modifier stays down for ever.
+  const std::int64_t time = pipeline_.now();
+  for (const std::uint16_t code : pipeline_.typing().modifiersHeldBy(id))
+    feed(id, InputEvent{time, touchpad::ev::key, code, 0});
+}
+
+// The handler only reads: what was read is decided once every ready device has been read, so
+// that a key and a frame that woke the loop together are taken in time order.
+void Keyboards::readable(int id) {
+  const auto found = std::find_if(keyboards_.begin(), keyboards_.end(),
+                                  [id](const Keyboard& k) { return k.id == id; });
+  if (found == keyboards_.end()) return;
+  if (found->device->read(found->queue) == ReadStatus::gone) {
+    dropAt(found, "read failed");
+    return;
+  }
+  if (read_) read_();
+}
+
+void Keyboards::passUpTo(std::int64_t timeUs) {
+  for (;;) {
+    Keyboard* earliest = nullptr;
+    for (Keyboard& keyboard : keyboards_)
+      if (!keyboard.queue.empty() &&
+          (earliest == nullptr || keyboard.queue.front().timeUs < earliest->queue.front().timeUs))
+        earliest = &keyboard;
+    if (earliest == nullptr || earliest->queue.front().timeUs > timeUs) return;
+    const InputEvent key = earliest->queue.front();
+    earliest->queue.erase(earliest->queue.begin());
+    feed(earliest->id, key);
+  }
+}
+
+void Keyboards::feed(int keyboard, InputEvent event) {
+  if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
+  // A key read late keeps the order of what was already decided.
+  event.timeUs = std::max(event.timeUs, pipeline_.lastTimeUs());
+  if (event.value != 0 && !touchpad::TypingKeys::isModifierKey(event.code) &&
+      pipeline_.typing().modifierHeld()) {
+    // A held modifier keeps this key from opening the window: be sure it is held.
+    confirmModifiers(event.timeUs);
+  }
+  pipeline_.key(keyboard, event);
+}
+
+// A keyboard another program grabs sends its readers no more events, not even the releases of
+// what it held then: a Ctrl or Super would stay down and keep every key from typing, a Shift
+// would let every click through. So a modifier that is about to decide something is checked
+// against what the kernel holds, and one it no longer holds is let go now.
+void Keyboards::confirmModifiers(std::int64_t timeUs) {
+  std::vector<std::pair<int, std::uint16_t>> letGo;
+  for (const Keyboard& k : keyboards_) {
+    const std::vector<std::uint16_t> held = pipeline_.typing().modifiersHeldBy(k.id);
+    if (held.empty()) continue;
+    const DeviceState state = k.device->state();
+    for (const std::uint16_t code : held) {
+      if (std::find(state.keysDown.begin(), state.keysDown.end(), code) != state.keysDown.end())
+        continue;
+      // Its release is read already and waits its turn.
+      const bool releaseQueued = std::any_of(k.queue.begin(), k.queue.end(), [&](const auto& e) {
+        return e.type == touchpad::ev::key && e.code == code && e.value == 0;
+      });
+      if (!releaseQueued) letGo.emplace_back(k.id, code);
+    }
+  }
+  for (const auto& [keyboard, code] : letGo) {
+    log_.info("a modifier was let go unseen, as when another program grabs its keyboard");
+    feed(keyboard, InputEvent{timeUs, touchpad::ev::key, code, 0});
+  }
+}
+
+std::vector<std::string> Keyboards::names() const {
+  std::vector<std::string> names;
+  for (const Keyboard& keyboard : keyboards_) names.push_back(keyboard.info.shownName);
+  return names;
+}
+
+}  // namespace touchmute::daemon
