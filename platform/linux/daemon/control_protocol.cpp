@@ -195,8 +195,20 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
     const auto onWord = [](bool on) { return on ? "on" : "off"; };
     std::string text;
     text += std::string("enabled: ") + (status.at("enabled").get<bool>() ? "yes" : "no") + "\n";
-    text += "window: " + delayTitle(status.at("windowMs").get<std::int64_t>()) +
-            (status.at("windowOpen").get<bool>() ? " (open now)" : " (closed now)") + "\n";
+    // A hold, and who holds (told to root alone).
+    if (status.value("held", false)) {
+      std::string holders;
+      for (const auto& hold : status.value("holds", nlohmann::json::array()))
+        holders += (holders.empty() ? " by " : ", ") + hold.at("name").get<std::string>() +
+                   " (uid " + std::to_string(hold.at("uid").get<std::int64_t>()) + ", pid " +
+                   std::to_string(hold.at("pid").get<std::int64_t>()) + ")";
+      text += "held off: yes" + holders + "\n";
+    }
+    // Whether the window is open now changes with each key: root alone is told.
+    text += "window: " + delayTitle(status.at("windowMs").get<std::int64_t>());
+    if (status.contains("windowOpen"))
+      text += status.at("windowOpen").get<bool>() ? " (open now)" : " (closed now)";
+    text += "\n";
     text += std::string("freeze cursor: ") + onWord(status.at("blockCursor").get<bool>()) + "\n";
     text += std::string("block scroll: ") + onWord(status.at("blockScroll").get<bool>()) + "\n";
     const nlohmann::json& pad = status.at("touchpad");
