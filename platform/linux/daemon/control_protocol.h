@@ -79,7 +79,7 @@ std::optional<std::string> setAnswerError(std::string_view answerJson);
 inline constexpr const char* ctlUsage =
     "usage: touchmutectl [--socket PATH] COMMAND\n"
     "commands:\n"
-    "  status [--json]         enabled, window, devices, counters, whether the window is open\n"
+    "  status [--json]         enabled, held, window, devices, counters\n"
     "  on | off                turn TouchMute on or off\n"
     "  window LENGTH           the typing window: 250ms 400ms 500ms 750ms 1s 1.5s 2s 3s 5s 7.5s "
     "10s\n"
