@@ -110,9 +110,12 @@ TEST(Touchmutectl, GivesUpOnADaemonThatDoesNotAnswer) {
         path, "status", [](std::string_view) { return false; }, error, 1000);
   };
   std::string error;
-  EXPECT_EQ(ask(error), ControlReach::silent) << "connected, never answered: " << error;
+  EXPECT_EQ(ask(error), ControlReach::failed);
+  EXPECT_EQ(error, noAnswer) << "connected, never answered";
   // That connection is still queued, so the queue is full: the connect itself waits.
-  EXPECT_EQ(ask(error), ControlReach::silent) << error;
+  error.clear();
+  EXPECT_EQ(ask(error), ControlReach::failed);
+  EXPECT_EQ(error, noAnswer);
 
   // Accepted and closed with no word: not an answer either.
   ::close(::accept(listener, nullptr, nullptr));

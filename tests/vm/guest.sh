@@ -514,9 +514,9 @@ if selected package-member-caps; then
   sleep 1
   alive=0
   for pid in "${monitors[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
-  root=$(touchmutectl status 2>&1)
+  touchmutectl status >/dev/null 2>&1
   root_status=$?
-  member=$(as_member touchmutectl status 2>&1)
+  as_member touchmutectl status >/dev/null 2>&1
   member_status=$?
   kill "${monitors[@]}" 2>/dev/null
   wait "${monitors[@]}" 2>/dev/null

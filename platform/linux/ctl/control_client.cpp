@@ -73,7 +73,10 @@ ControlReach askDaemon(const std::string& socketPath, std::string_view request,
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int reason = errno;
     error = socketPath + ": " + std::strerror(reason);
-    if (timedOut(reason)) return ControlReach::silent;
+    if (timedOut(reason)) {
+      error = noAnswer;
+      return ControlReach::failed;
+    }
     if (reason == ENOENT || reason == ECONNREFUSED || reason == ENOTDIR)
       return ControlReach::notRunning;
     return reason == EACCES || reason == EPERM ? ControlReach::denied : ControlReach::failed;
@@ -88,8 +91,8 @@ ControlReach askDaemon(const std::string& socketPath, std::string_view request,
     // said is still there to read.
     if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) break;
     if (sent <= 0) {
-      error = std::strerror(errno);
-      return sent < 0 && timedOut(errno) ? ControlReach::silent : ControlReach::failed;
+      error = sent < 0 && timedOut(errno) ? noAnswer : std::strerror(errno);
+      return ControlReach::failed;
     }
     left.remove_prefix(static_cast<std::size_t>(sent));
   }
@@ -101,8 +104,8 @@ ControlReach askDaemon(const std::string& socketPath, std::string_view request,
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && !answered && timedOut(errno)) {
-      error = "no answer in time";
-      return ControlReach::silent;
+      error = noAnswer;
+      return ControlReach::failed;
     }
     if (got <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(got));

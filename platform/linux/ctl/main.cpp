@@ -96,9 +96,6 @@ int main(int argc, char** argv) {
     case ControlReach::notRunning:
       complain("touchmuted is not running");
       return 1;
-    case ControlReach::silent:
-      complain("touchmuted does not answer");
-      return 1;
     case ControlReach::denied:
       complain(error + " (the control socket is open to the group touchmute)");
       return 1;
