@@ -18,6 +18,9 @@ command -v valgrind >/dev/null || scripts/install-deps.sh valgrind
 if [ -n "${TOUCHMUTE_BENCH_BIN:-}" ]; then
   bin=$TOUCHMUTE_BENCH_BIN
 else
+  # shellcheck source=scripts/lock.sh
+  source scripts/lock.sh
+  hold_lock build/release
   cmake --preset release
   cmake --build --preset release
   bin=build/release/bench/touchmute_bench

@@ -2,10 +2,10 @@
 # Builds the Debian source package (3.0 native) and the binary packages of touchmuted and
 # touchmutectl, and of the panel indicator, into build/deb/, from a copy of the tracked files
 # (dpkg-buildpackage writes beside the source tree, so the copy keeps the checkout's parent
-# clean), then checks them: lintian must report no error in any, no udev rule may open a device
-# to the group that users join, and systemd must accept the unit as it is installed. With
-# --build-only, it installs nothing and checks nothing: the hosted device job brings its own
-# packages.
+# clean), then checks them: lintian must report no error in any, each must hold the files of
+# packaging/files.txt, no udev rule may open a device to the group that users join, and systemd
+# must accept the unit as it is installed. With --build-only, it installs nothing and checks
+# nothing: the hosted device job brings its own packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=false
@@ -31,6 +31,19 @@ $build_only && exit 0
 
 echo "== lintian"
 lintian --fail-on error --info "$dsc" "$deb" "$out"/touchmute-indicator_*.deb
+
+echo "== the packages' files"
+for package_deb in "$deb" "$out"/touchmute-indicator_*.deb; do
+  package=$(dpkg-deb -f "$package_deb" Package)
+  # Folders left out, and Debian's own records in /usr/share/doc/<package>.
+  dpkg-deb --contents "$package_deb" | awk '$1 !~ /^d/ { print $6 }' |
+    grep -v "^\./usr/share/doc/$package/" |
+    scripts/package-files.sh "$package" sbindir=/usr/sbin \
+      unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)" \
+      udevrulesdir="$(pkg-config --variable=udevdir udev)/rules.d" \
+      sysusersdir="$(pkg-config --variable=sysusersdir systemd)" \
+      modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)"
+done
 
 root="$out/root"
 dpkg-deb -x "$deb" "$root"

@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-d
           libbenchmark-dev nlohmann-json3-dev python3 python3-yaml shellcheck
           pkg-config libyaml-dev libevdev-dev libudev-dev libsystemd-dev
           libayatana-appindicator3-dev
-          debhelper dpkg-dev fakeroot lintian systemd)
+          debhelper dpkg-dev fakeroot lintian systemd udev
+          rpm rpmlint makepkg libarchive-tools)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,12 @@ void TouchpadFilter::State::key(int keyboard, const InputEvent& event) {
   if (typing.key(keyboard, event, windowUs())) windowOpened(event.timeUs);
 }
 
+void TouchpadFilter::State::openWindow(std::int64_t timeUs, std::int64_t lengthUs) {
+  if (stopped) return;
+  quietKnown = false;
+  if (typing.openFor(timeUs, lengthUs)) windowOpened(timeUs);
+}
+
 // Contacts the clone shows when the window opens become palms, frozen or tap-proof, with their
 // ages at this moment; what that writes goes into the pad's next frame.
 void TouchpadFilter::State::windowOpened(std::int64_t timeUs) {

@@ -112,6 +112,7 @@ struct TouchpadFilter::State {
 
   // Keys and settings.
   void key(int keyboard, const InputEvent& event);
+  void openWindow(std::int64_t timeUs, std::int64_t lengthUs);
   void windowOpened(std::int64_t timeUs);
   void changeSettings(std::int64_t timeUs, const TouchpadSettings& next);
   bool neutral() const;

@@ -70,6 +70,10 @@ void TouchpadFilter::key(int keyboard, const InputEvent& event) {
   state_->key(keyboard, event);
 }
 
+void TouchpadFilter::openWindow(std::int64_t timeUs, std::int64_t lengthUs) {
+  state_->openWindow(timeUs, lengthUs);
+}
+
 void TouchpadFilter::startLive(const TypingKeys& keys, const DeviceDescription& cloneAsMade,
                                std::span<const SlotValue> padSlots) {
   State& s = *state_;

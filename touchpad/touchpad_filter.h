@@ -43,6 +43,9 @@ class TouchpadFilter final {
   // modifier state is the union over them). Other event types are ignored. Writes nothing:
   // what a key changes reaches the clone in the pad's next frame.
   void key(int keyboard, const InputEvent& event);
+  // The window opened at `timeUs` for `lengthUs` as a press would open it, with no key: the
+  // user's way to try what a press does. Writes nothing, as key() writes nothing.
+  void openWindow(std::int64_t timeUs, std::int64_t lengthUs);
 
   // For a filter made when a live pad is grabbed: the keyboards as they stand (the modifiers
   // held and the window open), and the clone as the kernel holds it, a device made fresh from

@@ -95,6 +95,16 @@ bool TypingKeys::key(int keyboardId, const InputEvent& event, std::int64_t windo
   return !wasOpen && windowOpen(event.timeUs);
 }
 
+bool TypingKeys::openFor(std::int64_t timeUs, std::int64_t lengthUs) {
+  const bool wasOpen = windowOpen(timeUs);
+  if (!wasOpen || timeUs + lengthUs > lastKeyUs_ + lengthUs_) {
+    typed_ = true;
+    lastKeyUs_ = timeUs;
+    lengthUs_ = lengthUs;
+  }
+  return !wasOpen && windowOpen(timeUs);
+}
+
 bool TypingKeys::windowOpen(std::int64_t timeUs) const {
   return typed_ && typingWindowOpen(static_cast<std::uint64_t>(lastKeyUs_),
                                     static_cast<std::uint64_t>(timeUs),

@@ -17,6 +17,10 @@ class TypingKeys final {
 
   bool windowOpen(std::int64_t timeUs) const;
 
+  // Opens the window at `timeUs` for `lengthUs`, as a press would, to let the user try what a
+  // press does; a window already open for longer keeps its end. True when it opened a closed one.
+  bool openFor(std::int64_t timeUs, std::int64_t lengthUs);
+
   // Shift, Ctrl, Alt, AltGr or Super is down on some keyboard.
   bool modifierHeld() const;
 

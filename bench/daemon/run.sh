@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repetitions=${REPETITIONS:-5}
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
+hold_lock build/release
 cmake --preset release >/dev/null
 cmake --build --preset release --target touchmute_daemon_bench touchmute_daemon_memory touchmuted
 bin=build/release/bench/daemon

@@ -28,6 +28,7 @@ rule instead of by file. `usr1-burst` is the real-time test of SIGUSR1 sent from
 
 import argparse
 import difflib
+import fcntl
 import os
 import random
 import re
@@ -46,6 +47,10 @@ DEBUG_FLAG = Path("/tmp/touchmute-debug")
 DEBUG_LOG = Path("/tmp/touchmute-debug.log")
 REPORT = Path("/tmp/touchmute-selftest.txt")
 MAX_LINE = 64 * 1024
+# The paths above are the machine's, not the checkout's: this lock keeps the tests of another
+# checkout (a second CI run, another clone) from reading this run's report or log, or writing
+# into them. ctest's own resource lock only orders the tests of one run.
+TMP_PATHS_LOCK = Path("/tmp/touchmute-e2e.lock")
 
 
 class Failure(Exception):
@@ -298,6 +303,18 @@ def usr1_burst(program):
                 process.wait()
 
 
+def hold_tmp_paths():
+    """Takes TMP_PATHS_LOCK for the rest of the process, waiting while another run holds it."""
+    fd = os.open(TMP_PATHS_LOCK, os.O_RDONLY | os.O_CREAT | os.O_NOFOLLOW, 0o666)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f"waiting for another run's end-to-end test, which holds {TMP_PATHS_LOCK}",
+              file=sys.stderr)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+    return fd
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -307,6 +324,7 @@ def main():
     parser.add_argument("what", nargs="*", help="case NAME, example NAME, usr1-burst, or names to regenerate")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
+    hold_tmp_paths()
     try:
         if options.regenerate:
             regenerate(program, options.what or all_cases())

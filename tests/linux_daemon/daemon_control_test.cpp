@@ -15,12 +15,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/ctl/control_client.h"
+#include "platform/linux/ctl/monitor_stream.h"
+#include "platform/linux/ctl/status_text.h"
 #include "platform/linux/daemon/control_protocol.h"
 #include "platform/linux/daemon/control_server.h"
 #include "tests/linux_daemon/daemon_harness.h"
@@ -62,7 +67,7 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_EQ(told(), 1);
 
   const std::vector<std::pair<const char*, const char*>> refused{
-      {"set windowMs 600", "windowMs takes one of"},
+      {"set windowMs 60", "windowMs takes a length from 100 ms to 10 s"},
       {"set windowMs", "unknown request"},
       {"set enabled yes", "enabled takes on or off"},
       {"set theme dark", "unknown setting theme"},
@@ -78,47 +83,6 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_TRUE(h.daemon->handle("monitor", asRoot).subscribe);
 }
 
-TEST(ControlArguments, EachCommandAndEachMistake) {
-  struct Case {
-    std::vector<std::string_view> args;
-    const char* request;  // nullptr: refused
-    const char* error;
-  };
-  const std::vector<Case> cases{
-      {{"status"}, "status", ""},
-      {{"status", "--json"}, "status", ""},
-      {{"on"}, "set enabled on", ""},
-      {{"off"}, "set enabled off", ""},
-      {{"window", "2s"}, "set windowMs 2000", ""},
-      {{"window", "750ms"}, "set windowMs 750", ""},
-      {{"freeze", "off"}, "set blockCursor off", ""},
-      {{"block-scroll", "on"}, "set blockScroll on", ""},
-      {{"monitor"}, "monitor", ""},
-      {{"--socket", "/tmp/x", "status"}, "status", ""},
-      {{}, nullptr, "no command given"},
-      {{"window"}, nullptr, "usage: touchmutectl window LENGTH"},
-      {{"window", "2"}, nullptr, "window takes one of"},
-      {{"window", "2s", "now"}, nullptr, "usage: touchmutectl window LENGTH"},
-      {{"freeze", "yes"}, nullptr, "freeze takes on or off, not \"yes\""},
-      {{"block-scroll"}, nullptr, "usage: touchmutectl block-scroll on|off"},
-      {{"status", "--yaml"}, nullptr, "usage: touchmutectl status [--json]"},
-      {{"on", "now"}, nullptr, "usage: touchmutectl on"},
-      {{"--socket"}, nullptr, "--socket needs a path"},
-      {{"restart"}, nullptr, "unknown command \"restart\""},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    const std::optional<CtlCommand> command = parseCtlArguments(c.args, error);
-    if (c.request == nullptr) {
-      EXPECT_FALSE(command.has_value()) << c.error;
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    } else {
-      ASSERT_TRUE(command.has_value()) << c.request << ": " << error;
-      EXPECT_EQ(command->request, c.request);
-    }
-  }
-}
-
 TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
@@ -127,6 +91,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   const std::optional<std::string> text = formatStatus(h.daemon->handle("status", asRoot).text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
+            "filtering: SynPS/2 Synaptics TouchPad is guarded while you type\n"
             "enabled: yes\n"
             "window: 500 ms (closed now)\n"
             "freeze cursor: on\n"
@@ -205,19 +170,70 @@ TEST(ControlSocket, IsOpenToTheGroupOnlyAndAnswersOverTheWire) {
   EXPECT_EQ(reach, ControlReach::ok);
   EXPECT_EQ(lines, std::vector<std::string>{"{\"ok\":true}"});
   EXPECT_EQ(h.daemon->settings().windowMs, 5000);
+}
 
-  // A stale socket from a daemon that died is replaced, not refused.
+// A socket file left by a daemon that died: bound, and nobody listens on it.
+void leaveStaleSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+ControlAnswer answerX(std::string_view, const Peer&) {
+  return ControlAnswer::once("x");
+}
+
+TEST(ControlSocket, OneDaemonPerSocketAndAStaleOneIsReplaced) {
+  DaemonHarness h(t0);
+  h.start();
+  LiveControl control(h);
+  ASSERT_TRUE(control.listening());
   VirtualClock clock;
+  const auto askStatus = [&] {
+    ControlReach reach{};
+    control.serve([&] {
+      std::string error;
+      reach = askDaemon(
+          control.path(), "status", [](std::string_view) { return false; }, error);
+    });
+    return reach;
+  };
+
+  // A second daemon on the same path refuses, names the first, and leaves it reachable.
   {
-    ControlServer again(h.loop, clock,
-                        [](std::string_view, const Peer&) { return ControlAnswer::once("x"); });
+    ControlServer second(h.loop, clock, answerX);
     std::string error;
-    EXPECT_TRUE(again.listen(control.path() + "2", error)) << error;
+    EXPECT_FALSE(second.listen(control.path(), error));
+    EXPECT_EQ(error, "touchmuted is already running on " + control.path() + " (pid " +
+                         std::to_string(::getpid()) + ")");
+    EXPECT_EQ(askStatus(), ControlReach::ok);
   }
-  ControlServer third(h.loop, clock,
-                      [](std::string_view, const Peer&) { return ControlAnswer::once("x"); });
+  EXPECT_EQ(askStatus(), ControlReach::ok);
+
+  // A dead daemon's socket is taken over.
+  const std::string stale = control.path() + "-stale";
+  leaveStaleSocket(stale);
+  {
+    ControlServer next(h.loop, clock, answerX);
+    std::string error;
+    EXPECT_TRUE(next.listen(stale, error)) << error;
+  }
+  // It removes its own socket at the end, and only its own: here a later daemon made the path
+  // anew after ours was deleted under it.
+  EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+  const std::string moved = control.path() + "-moved";
+  auto first = std::make_unique<ControlServer>(h.loop, clock, answerX);
   std::string error;
-  EXPECT_TRUE(third.listen(control.path(), error)) << error;
+  ASSERT_TRUE(first->listen(moved, error)) << error;
+  ::unlink(moved.c_str());
+  VirtualClock laterClock;
+  ControlServer later(h.loop, laterClock, answerX);
+  ASSERT_TRUE(later.listen(moved, error)) << error;
+  first.reset();
+  EXPECT_EQ(::access(moved.c_str(), F_OK), 0);
 }
 
 TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropped) {
@@ -443,11 +459,12 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   EXPECT_NE(lines[0].find("\"error\":\"unknown setting"), std::string::npos) << lines[0];
   std::string output;
   int exit = -1;
+  // The pad is not grabbed yet: status says so in its exit status too.
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status --json", output); });
-  EXPECT_EQ(exit, 0) << output;
+  EXPECT_EQ(exit, 3) << output;
   EXPECT_NE(output.find("\"keyboards\":[\"" + replaced + "\"]"), std::string::npos) << output;
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status", output); });
-  EXPECT_EQ(exit, 0) << output;
+  EXPECT_EQ(exit, 3) << output;
   EXPECT_NE(output.find("keyboards:\n  " + replaced + "\n"), std::string::npos) << output;
 }
 

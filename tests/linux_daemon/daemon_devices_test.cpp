@@ -132,7 +132,7 @@ TEST(DaemonGrab, GrabsOnlyOnceUdevReportedTheClone) {
             std::string::npos);
   h.runUntil(t0 + 5'000'000);
   EXPECT_TRUE(h.host.device(padNode).grabbed);
-  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("\"state\":\"filtered\""),
+  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("\"state\":\"grabbed\""),
             std::string::npos);
   EXPECT_EQ(h.host.clonesMade, 1);
   // libinput read the whole click from the pad itself: none of it reaches the clone.

@@ -123,7 +123,9 @@ TEST(Touchmutectl, HoldRunsTheCommandHeldAndLetsGoHoweverItEnds) {
   h.start();
   LiveControl control(h);
   ASSERT_TRUE(control.listening());
-  const std::string ctl = std::string(TOUCHMUTECTL_PATH) + " --socket " + control.path();
+  // Inside the single quotes of sh -c: the paths in double quotes, for a checkout's spaces.
+  const std::string ctl =
+      "\"" + std::string(TOUCHMUTECTL_PATH) + "\" --socket \"" + control.path() + "\"";
   const std::string seen = h.directory.path() + "/seen";
   // Each command reads the status while it runs, then ends its own way.
   struct Run {
@@ -140,7 +142,7 @@ TEST(Touchmutectl, HoldRunsTheCommandHeldAndLetsGoHoweverItEnds) {
   for (const Run& run : runs) {
     std::string output;
     int status = -1;
-    const std::string script = ctl + " status --json > " + seen + "; " + run.ending;
+    const std::string script = ctl + " status --json > \"" + seen + "\"; " + run.ending;
     control.serve([&] {
       status = runCtl("--socket " + control.path() + " hold -- sh -c '" + script + "'", output);
     });

@@ -40,10 +40,14 @@ TEST(SettingsFile, ReadsWhatItWroteAndRefusesWhatIsNotSettings) {
     const char* text;
     const char* problem;
   };
-  for (const Bad& bad : {Bad{"{\"enabled\": tru", "not JSON"}, Bad{"[1,2]", "not a JSON object"},
-                         Bad{"{\"windowMs\": 600}", "windowMs is not one of"},
-                         Bad{"{\"windowMs\": \"500\"}", "windowMs is not one of"},
-                         Bad{"{\"blockScroll\": 1}", "blockScroll is not true or false"}}) {
+  // Each error says where, as an editor counts lines and columns.
+  for (const Bad& bad :
+       {Bad{"{\"enabled\": tru", "line 1, column 16: not JSON"},
+        Bad{"{\n  \"enabled\": true,\n  \"windowMs\" 500\n}", "line 3, column 16: not JSON"},
+        Bad{"  [1,2]", "line 1, column 3: not a JSON object"},
+        Bad{"{\"windowMs\": 60}", "line 1, column 2: windowMs is not a length from 100 ms"},
+        Bad{"{\n\"enabled\": true,\n  \"windowMs\": \"11s\"}", "line 3, column 3: windowMs is not"},
+        Bad{"{\"blockScroll\": 1}", "blockScroll is not true, false, \"on\" or \"off\""}}) {
     std::string error;
     EXPECT_FALSE(parseSettingsJson(bad.text, error).has_value()) << bad.text;
     EXPECT_NE(error.find(bad.problem), std::string::npos) << bad.text << ": " << error;
@@ -53,19 +57,27 @@ TEST(SettingsFile, ReadsWhatItWroteAndRefusesWhatIsNotSettings) {
   ASSERT_TRUE(partial.has_value()) << "unknown keys are ignored, missing ones default";
   EXPECT_EQ(partial->windowMs, 250);
   EXPECT_TRUE(partial->enabled);
+  // Every value touchmutectl takes is taken here too.
+  const auto asTyped = parseSettingsJson(
+      "{\"windowMs\": \"1.5s\", \"enabled\": \"off\", \"blockScroll\": \"on\", "
+      "\"blockCursor\": false}",
+      error);
+  ASSERT_TRUE(asTyped.has_value()) << error;
+  EXPECT_EQ(*asTyped, (touchpad::TouchpadSettings{false, 1500, true, false}));
+  EXPECT_EQ(parseSettingsJson("{\"windowMs\": 600}", error)->windowMs, 600);
 }
 
 TEST(SettingsFile, ABadFileIsKeptAsideAndNoEarlierOneIsLost) {
   DaemonHarness h;
   const std::string path = h.settings.path();
-  writeText(path, "{\"windowMs\": 123}");
+  writeText(path, "{\"windowMs\": 12}");
   writeText(path + ".bad", "an earlier bad file");
   h.start();
   EXPECT_EQ(h.daemon->settings(), touchpad::TouchpadSettings{});
-  EXPECT_TRUE(h.logged("windowMs is not one of"));
+  EXPECT_TRUE(h.logged("windowMs is not a length"));
   EXPECT_TRUE(h.logged("kept as " + path + ".bad.1"));
   EXPECT_EQ(readText(path + ".bad"), "an earlier bad file");
-  EXPECT_EQ(readText(path + ".bad.1"), "{\"windowMs\": 123}");
+  EXPECT_EQ(readText(path + ".bad.1"), "{\"windowMs\": 12}");
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // The next change writes a fresh file.
@@ -127,14 +139,20 @@ TEST(SettingsFile, ABadFileOnReloadLeavesTheSettingsInForce) {
   EXPECT_EQ(h.settings.load().settings, inForce);
 }
 
-TEST(WindowLength, TakesTheMenusChoicesAsAUserTypesThem) {
+TEST(WindowLength, TakesAnyLengthInRangeAsAUserTypesIt) {
   const std::vector<std::pair<const char*, std::optional<std::int64_t>>> cases{
-      {"250ms", 250}, {"400", 400},   {"1s", 1000},         {"1.5s", 1500},   {"7.5s", 7500},
-      {"10s", 10000}, {"0.75s", 750}, {"2000ms", 2000},     {"3.000s", 3000}, {"2s ", {}},
-      {"600ms", {}},  {"1.25s", {}},  {"0.0005s", {}},      {"", {}},         {"s", {}},
-      {"-1s", {}},    {"1e3", {}},    {"99999999999s", {}}, {"1..5s", {}},
+      {"250ms", 250}, {"400", 400},    {"1s", 1000},         {"1.5s", 1500},   {"7.5s", 7500},
+      {"10s", 10000}, {"0.75s", 750},  {"2000ms", 2000},     {"3.000s", 3000}, {"2s ", {}},
+      {"600ms", 600}, {"1.25s", 1250}, {"500 ms", 500},      {"2 s", 2000},    {"0.1s", 100},
+      {"99", {}},     {"10001", {}},   {"0.0005s", {}},      {"", {}},         {"s", {}},
+      {"-1s", {}},    {"1e3", {}},     {"99999999999s", {}}, {"1..5s", {}},    {"2  s", {}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseWindow(text), expected) << text;
+  // What status prints reads back exactly.
+  for (const std::int64_t ms : {100, 250, 999, 1000, 1250, 1500, 7500, 9999, 10000})
+    EXPECT_EQ(parseWindow(windowText(ms)), ms) << windowText(ms);
+  EXPECT_EQ(windowText(1250), "1.25 s");
+  EXPECT_EQ(windowText(750), "750 ms");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/daemon/control_server.h"
@@ -96,10 +97,14 @@ inline std::string receivedNow(int fd, bool* closed = nullptr) {
   }
 }
 
-// touchmutectl with `arguments`, its standard output and error together in `output`; its exit
-// status, or 128 + the signal that ended it.
-inline int runCtl(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TOUCHMUTECTL_PATH) + " " + arguments + " 2>&1";
+// Runs touchmutectl through the shell, its standard output and error together in `output`; its
+// path is quoted, as a checkout's may hold a space. `as`: a command that runs it as another user
+// ("setpriv ..."). Its exit status, or 128 + the signal that ended it.
+inline int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
+  std::string command = as + "'";
+  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
+    command += c == '\'' ? "'\\''" : std::string(1, c);
+  command += "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[1024];
   output.clear();

@@ -214,6 +214,13 @@ class PadSession {
   PadSession& type(double ms, std::uint16_t code = key::a) {
     return key(ms, code, 1).key(ms, code, 0);
   }
+  // touchmutectl test: the window opened with no key, for its own length.
+  PadSession& openWindow(double ms, double lengthMs) {
+    const std::int64_t t = us(ms);
+    advance(t);
+    filter_.openWindow(t, us(lengthMs));
+    return *this;
+  }
   PadSession& settings(double ms, const TouchpadSettings& s) {
     const std::int64_t t = us(ms);
     advance(t);

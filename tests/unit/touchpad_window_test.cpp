@@ -155,6 +155,32 @@ TEST(TouchpadWindow, PressesThatOpenItAndItsEdges) {
   }
 }
 
+// A window opened with no key (touchmutectl test) lasts its own length, not the setting's, and
+// never cuts short a longer one already open.
+TEST(TouchpadWindow, OpenedWithoutAKeyForItsOwnLength) {
+  struct Case {
+    const char* name;
+    double keyMs;  // a letter typed then, or < 0 for none
+    double openedMs, lengthMs, touchMs;
+    bool hidden;
+  };
+  const std::vector<Case> cases{
+      {"inside the test's length", -1, 0, 5000, 4999, true},
+      {"after it", -1, 0, 5000, 5000, false},
+      {"shorter than the setting's", -1, 0, 200, 300, false},
+      {"a key's longer window keeps its end", 0, 100, 150, 400, true},
+      {"and a longer test outlasts a key's", 0, 100, 2000, 1500, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PadSession s(clickpad(), TouchpadSettings{});
+    if (c.keyMs >= 0) s.type(c.keyMs);
+    s.openWindow(c.openedMs, c.lengthMs);
+    s.frame(c.touchMs, down(0, 5, 2000, 3000) + fingers(0, 1));
+    EXPECT_EQ(s.clone().shows(0), !c.hidden);
+  }
+}
+
 // Keys that work the machine (media, volume, brightness, power, radios, launchers, an
 // application's commands) neither open the window nor extend it; the codes on either side of each
 // block the kernel numbers them in are typing keys.

@@ -511,6 +511,14 @@ if selected package-member-caps; then
     as_member touchmutectl monitor >/dev/null 2>&1 &
     monitors+=($!)
   done
+  # Each is a process of its own, slow to start under emulation: wait for the refused to end.
+  alive=20
+  for _ in $(seq 60); do
+    alive=0
+    for pid in "${monitors[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+    [ "$alive" -le 2 ] && break
+    sleep 0.5
+  done
   sleep 1
   alive=0
   for pid in "${monitors[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done

@@ -1,10 +1,12 @@
 #include "platform/linux/daemon/control_answers.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/settings_file.h"
 
 namespace touchmute::daemon {
 
@@ -30,9 +32,9 @@ std::string decisions(const touchpad::FilterCounters& c) {
 
 }  // namespace
 
-ControlAnswers::ControlAnswers(const Log& log, SettingsKeeper& settings,
-                               const FramePipeline& pipeline, const Keyboards& keyboards,
-                               Holds& holds, std::function<const PadLifecycle*()> pad)
+ControlAnswers::ControlAnswers(const Log& log, SettingsKeeper& settings, FramePipeline& pipeline,
+                               const Keyboards& keyboards, Holds& holds,
+                               std::function<const PadLifecycle*()> pad)
     : log_(log),
       settings_(settings),
       pipeline_(pipeline),
@@ -84,12 +86,18 @@ std::string ControlAnswers::statusJson(const Peer& peer) const {
           {{"name", hold.name}, {"uid", hold.holder.uid}, {"pid", hold.holder.pid}});
   }
   if (const PadLifecycle* pad = pad_()) {
+    // The stage as a word for scripts; what it waits for, or why it failed, as words of their
+    // own for people; the next try's time apart.
+    const std::optional<std::int64_t> retry = pad->retryDueUs();
     json["touchpad"] = {
         {"name", pad->info().shownName},
         {"devnode", pad->info().devnode},
         {"grabbed", pipeline_.filtering()},
         {"clone", pad->clone() != nullptr ? pad->clone()->devnode() : std::string()},
-        {"state", pad->stageText(now)}};
+        {"state", PadLifecycle::stageWord(pad->stage())},
+        {"reason", pad->grabbed() ? nlohmann::json(nullptr) : nlohmann::json(pad->stageText(now))},
+        {"retryInMs", retry ? nlohmann::json(std::max<std::int64_t>(0, *retry - now) / 1000)
+                            : nlohmann::json(nullptr)}};
   } else {
     json["touchpad"] = nullptr;
   }
@@ -103,6 +111,23 @@ std::string ControlAnswers::statusJson(const Peer& peer) const {
                       {"contactsPalmed", c.contactsPalmed},
                       {"pressesSeen", c.pressesSeen},
                       {"pressesSwallowed", c.pressesSwallowed}};
+  return dumped(json);
+}
+
+std::string ControlAnswers::devicesJson() const {
+  nlohmann::ordered_json json;
+  json["devices"] = nlohmann::json::array();
+  if (routing_ != nullptr) {
+    const std::vector<DeviceInfo> present = routing_->present();
+    for (const DeviceRouting::SeenDevice& d : routing_->survey(present)) {
+      nlohmann::ordered_json device{{"kind", d.kind},
+                                    {"name", d.info->shownName},
+                                    {"devnode", d.info->devnode},
+                                    {"used", d.used}};
+      if (!d.used) device["why"] = d.why;
+      json["devices"].push_back(std::move(device));
+    }
+  }
   return dumped(json);
 }
 
@@ -124,9 +149,28 @@ ControlAnswer ControlAnswers::handle(std::string_view line, const Peer& peer) {
     case ControlRequest::Kind::set: {
       touchpad::TouchpadSettings changed = settings_.settings();
       if (!applySetting(*request, changed, error)) return failure(error);
-      settings_.set(changed);
-      return ControlAnswer::once(dumped({{"ok", true}}));
+      const std::string unsaved = settings_.set(changed);
+      if (!unsaved.empty()) {
+        // The change holds until the daemon stops: the caller must hear it was not kept.
+        return ControlAnswer::once(
+            dumped(nlohmann::ordered_json{{"ok", true}, {"saved", false}, {"saveError", unsaved}}));
+      }
+      return ControlAnswer::once(dumped(nlohmann::ordered_json{{"ok", true}}));
     }
+    case ControlRequest::Kind::reload: {
+      const std::string problem = settings_.reload();
+      if (!problem.empty()) return failure(problem);
+      return ControlAnswer::once(dumped(nlohmann::ordered_json{{"ok", true}}));
+    }
+    case ControlRequest::Kind::test: {
+      const std::optional<std::int64_t> ms = parseWindow(request->value);
+      if (!ms) return failure(std::string("test takes ") + windowLengthRule);
+      log_.info("a typing window opened by request, for " + windowText(*ms));
+      pipeline_.openWindow(*ms * 1000);
+      return ControlAnswer::once(dumped(nlohmann::ordered_json{{"ok", true}, {"windowMs", *ms}}));
+    }
+    case ControlRequest::Kind::devices:
+      return ControlAnswer::once(devicesJson());
     case ControlRequest::Kind::hold:
       return ControlAnswer::holding(dumped({{"ok", true}, {"hold", request->name}}),
                                     holds_.take(request->name, peer));

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/linux/daemon/control_server.h"
+#include "platform/linux/daemon/device_routing.h"
 #include "platform/linux/daemon/frame_pipeline.h"
 #include "platform/linux/daemon/holds.h"
 #include "platform/linux/daemon/keyboards.h"
@@ -29,7 +30,7 @@ inline constexpr std::int64_t decisionReportUs = 1'000'000;
 class ControlAnswers final {
  public:
   // `pad` gives the pad held now, if any.
-  ControlAnswers(const Log& log, SettingsKeeper& settings, const FramePipeline& pipeline,
+  ControlAnswers(const Log& log, SettingsKeeper& settings, FramePipeline& pipeline,
                  const Keyboards& keyboards, Holds& holds,
                  std::function<const PadLifecycle*()> pad);
   ControlAnswers(const ControlAnswers&) = delete;
@@ -37,6 +38,8 @@ class ControlAnswers final {
 
   // One control request from `peer`; see control_protocol.h.
   ControlAnswer handle(std::string_view line, const Peer& peer);
+  // Which devices are used and why the others are not, for the devices request.
+  void setRouting(const DeviceRouting* routing) { routing_ = routing; }
   // Where the monitor's lines go (the control server's broadcast).
   void setMonitor(std::function<void(std::string_view)> monitor) { monitor_ = std::move(monitor); }
 
@@ -53,10 +56,12 @@ class ControlAnswers final {
 
  private:
   std::string statusJson(const Peer& peer) const;
+  std::string devicesJson() const;
 
   const Log& log_;
   SettingsKeeper& settings_;
-  const FramePipeline& pipeline_;
+  FramePipeline& pipeline_;
+  const DeviceRouting* routing_ = nullptr;
   const Keyboards& keyboards_;
   Holds& holds_;
   std::function<const PadLifecycle*()> pad_;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/socket_owner.h"
 
 namespace touchmute::daemon {
 
@@ -36,7 +38,8 @@ ControlServer::~ControlServer() {
     loop_.unwatch(clock_.timerFd());
     if (armedAt_) clock_.disarm();
     ::close(listener_);
-    ::unlink(path_.c_str());
+    // Only our own socket: a daemon started after us may have made the path its own.
+    if (bound_ && fileIdentity(path_) == bound_) ::unlink(path_.c_str());
   }
 }
 
@@ -44,15 +47,22 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
-    error = path + ": path too long for a socket";
+    error = "control socket " + path + ": path too long for a socket";
     return false;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    error = std::string("socket: ") + std::strerror(errno);
+    error = std::string("control socket: ") + std::strerror(errno);
     return false;
   }
+  if (const std::optional<pid_t> other = socketListener(path)) {
+    error = "touchmuted is already running on " + path +
+            (*other > 0 ? " (pid " + std::to_string(*other) + ")" : std::string());
+    ::close(fd);
+    return false;
+  }
+  // Nobody answers there: what is left is a dead daemon's socket.
   ::unlink(path.c_str());
   // Created with no access for others from the start; chmod then opens it to the group.
   const mode_t old = ::umask(0117);
@@ -60,7 +70,7 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
   ::umask(old);
   if (!bound || ::chmod(path.c_str(), 0660) != 0 || ::listen(fd, 8) != 0 ||
       !loop_.watch(fd, [this] { accept(); })) {
-    error = path + ": " + std::strerror(errno);
+    error = "control socket " + path + ": " + std::strerror(errno);
     ::close(fd);
     return false;
   }
@@ -72,6 +82,7 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
   }
   listener_ = fd;
   path_ = path;
+  bound_ = fileIdentity(path);
   return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/linux/daemon/device_host.h"
 #include "platform/linux/daemon/event_loop.h"
+#include "platform/linux/daemon/socket_owner.h"
 
 namespace touchmute::daemon {
 
@@ -86,7 +87,8 @@ class ControlServer final {
   ControlServer(const ControlServer&) = delete;
   ControlServer& operator=(const ControlServer&) = delete;
 
-  // Binds a fresh socket at `path` (a stale one is replaced), open to the owner and the group.
+  // Binds a fresh socket at `path`, open to the owner and the group. A stale one is replaced;
+  // one where a daemon still answers is left to it, and `error` names that daemon.
   bool listen(const std::string& path, std::string& error);
   // Sends one line to every monitoring client; one that cannot keep up is dropped.
   void broadcast(std::string_view line);
@@ -122,6 +124,8 @@ class ControlServer final {
   PeerOf peerOf_;
   int listener_ = -1;
   std::string path_;
+  std::optional<FileIdentity>
+      bound_;  // the socket made at path_, removed at the end if still there
   std::map<int, Client> clients_;
   // Per user other than root: when its allowance is whole again, one interval per request
   // taken; a user whose allowance is whole is not kept.

@@ -28,7 +28,9 @@ Daemon::Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& se
                    [this](const DeviceInfo& device) {
                      if (pad_ && pad_->cloneReported(device, pipeline_.now())) rearm();
                    },
-               }) {}
+               }) {
+  answers_.setRouting(&routing_);
+}
 
 Daemon::~Daemon() {
   stop();

@@ -35,6 +35,31 @@ bool DeviceRouting::isKeyboard(const DeviceInfo& device) const {
   return true;
 }
 
+std::vector<DeviceRouting::SeenDevice> DeviceRouting::survey(
+    const std::vector<DeviceInfo>& present) const {
+  std::vector<SeenDevice> seen;
+  for (const DeviceInfo& device : present) {
+    if (device.devnode.empty() || device.isClone()) continue;
+    if (device.property("ID_INPUT_TOUCHPAD", "1")) {
+      SeenDevice d{"touchpad", &device, isThePad(device), {}};
+      if (!d.used) {
+        d.why = !touchpadName_.empty()    ? "not the touchpad named \"" + touchpadName_ + "\""
+                : !isPadCandidate(device) ? "an external touchpad; choose it with --touchpad NAME"
+                                          : "another touchpad is used; choose with --touchpad NAME";
+      }
+      seen.push_back(std::move(d));
+    } else if (device.property("ID_INPUT_KEY", "1") || device.property("ID_INPUT_KEYBOARD", "1")) {
+      SeenDevice d{"keyboard", &device, keyboards_.has(device.devnode), {}};
+      if (!d.used) {
+        d.why = isKeyboard(device) ? "not opened; see the journal"
+                                   : "a pointing device with keys: its keys are no typing";
+      }
+      seen.push_back(std::move(d));
+    }
+  }
+  return seen;
+}
+
 void DeviceRouting::takePresent() {
   for (const DeviceInfo& device : host_.enumerate()) consider(device);
   if (pad_.current() == nullptr) {

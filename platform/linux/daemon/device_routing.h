@@ -38,6 +38,17 @@ class DeviceRouting final {
   // Takes the first pad present, when none is held.
   void findPad();
 
+  // A touchpad or keyboard udev knows, whether the daemon uses it, and why not when it does not.
+  struct SeenDevice {
+    std::string kind;  // "touchpad" or "keyboard"
+    const DeviceInfo* info = nullptr;
+    bool used = false;
+    std::string why;
+  };
+  // For touchmutectl devices; asks udev afresh, so it is for a person's request, not a loop.
+  std::vector<DeviceInfo> present() const { return host_.enumerate(); }
+  std::vector<SeenDevice> survey(const std::vector<DeviceInfo>& present) const;
+
  private:
   void consider(const DeviceInfo& device);
   bool isPadCandidate(const DeviceInfo& device) const;

@@ -91,6 +91,16 @@ void FramePipeline::key(int keyboard, InputEvent event) {
   lastTimeUs_ = event.timeUs;
 }
 
+void FramePipeline::openWindow(std::int64_t lengthUs) {
+  const std::int64_t time = now();
+  typing_.openFor(time, lengthUs);
+  if (filter_) {
+    advance(time);
+    filter_->openWindow(time, lengthUs);
+  }
+  lastTimeUs_ = time;
+}
+
 void FramePipeline::deadlineReached(std::int64_t timeUs) {
   if (!filter_) return;
   advance(timeUs);

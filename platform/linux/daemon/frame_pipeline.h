@@ -58,6 +58,8 @@ class FramePipeline final {
 
   // A key the keyboards decided to hand down.
   void key(int keyboard, touchpad::InputEvent event);
+  // The window opened now for `lengthUs`, as a press would open it (touchmutectl test).
+  void openWindow(std::int64_t lengthUs);
   // The filter's own frames due by `timeUs`, then the counters told.
   void deadlineReached(std::int64_t timeUs);
   void changeSettings(const touchpad::TouchpadSettings& settings);

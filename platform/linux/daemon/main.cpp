@@ -27,7 +27,8 @@ constexpr const char* usage =
     "  --touchpad NAME   the touchpad to filter, by its kernel name, when there are several\n"
     "  --debug           also log debug lines\n"
     "  --socket PATH     the control socket (default /run/touchmute/control)\n"
-    "  --settings PATH   the settings file (default /var/lib/touchmute/settings.json)\n";
+    "  --settings PATH   the settings file (default /var/lib/touchmute/settings.json)\n"
+    "  --version         the version\n";
 
 }  // namespace
 
@@ -51,8 +52,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
+    } else if (arg == "--version") {
+      std::printf("touchmuted %s\n", TOUCHMUTE_VERSION);
+      return 0;
     } else {
-      std::fprintf(stderr, "error: %s: unknown option or missing value\n%s", argv[i], usage);
+      std::fprintf(stderr,
+                   "touchmuted: %s: unknown option or missing value; try \"touchmuted --help\"\n",
+                   argv[i]);
       return 2;
     }
   }
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
     return daemon.handle(line, peer);
   });
   if (!control.listen(socketPath, error)) {
-    log.error("control socket: " + error);
+    log.error(error);
     return 1;
   }
   daemon.setMonitor([&control](std::string_view line) { control.broadcast(line); });

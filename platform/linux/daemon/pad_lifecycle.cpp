@@ -194,4 +194,20 @@ std::string PadLifecycle::stageText(std::int64_t nowUs) const {
   return failure_ + "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s";
 }
 
+const char* PadLifecycle::stageWord(Stage stage) {
+  switch (stage) {
+    case Stage::awaitingClone:
+      return "awaiting-clone";
+    case Stage::settling:
+      return "settling";
+    case Stage::awaitingQuiet:
+      return "waiting-quiet";
+    case Stage::grabbed:
+      return "grabbed";
+    case Stage::retrying:
+      break;
+  }
+  return "retrying";
+}
+
 }  // namespace touchmute::daemon

@@ -73,6 +73,14 @@ class PadLifecycle final {
   const DeviceState& stateAtGrab() const { return stateAtGrab_; }
   // What the pad is waiting for, or why it is not filtered, for the status.
   std::string stageText(std::int64_t nowUs) const;
+  // The stage as one word of a fixed set, for scripts: awaiting-clone, settling, waiting-quiet,
+  // grabbed, retrying.
+  static const char* stageWord(Stage stage);
+  // Why the last attempt failed, while retrying; and when the next one is due.
+  const std::string& failure() const { return failure_; }
+  std::optional<std::int64_t> retryDueUs() const {
+    return stage_ == Stage::retrying ? std::optional(dueUs_) : std::nullopt;
+  }
 
  private:
   void enter(Stage stage);

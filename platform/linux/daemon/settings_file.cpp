@@ -18,6 +18,10 @@ bool isWindowChoice(std::int64_t windowMs) {
          windowChoicesMs.end();
 }
 
+bool isWindowLength(std::int64_t windowMs) {
+  return windowMs >= shortestWindowMs && windowMs <= longestWindowMs;
+}
+
 std::optional<std::int64_t> parseWindow(std::string_view text) {
   std::int64_t scale = 1;  // milliseconds by default
   if (text.ends_with("ms")) {
@@ -26,6 +30,8 @@ std::optional<std::int64_t> parseWindow(std::string_view text) {
     text.remove_suffix(1);
     scale = 1000;
   }
+  // "500 ms", as status prints it.
+  if (text.ends_with(' ')) text.remove_suffix(1);
   // Whole digits, then at most three decimals: enough for every choice, and no float rounding.
   std::int64_t whole = 0, fraction = 0, fractionScale = 1;
   bool seenDigit = false, inFraction = false;
@@ -50,8 +56,19 @@ std::optional<std::int64_t> parseWindow(std::string_view text) {
   const std::int64_t scaledFraction = fraction * scale;
   if (scaledFraction % fractionScale != 0) return std::nullopt;
   const std::int64_t ms = whole * scale + scaledFraction / fractionScale;
-  if (!isWindowChoice(ms)) return std::nullopt;
+  if (!isWindowLength(ms)) return std::nullopt;
   return ms;
+}
+
+std::string windowText(std::int64_t windowMs) {
+  if (windowMs < 1000) return std::to_string(windowMs) + " ms";
+  std::string text = std::to_string(windowMs / 1000);
+  if (const std::int64_t rest = windowMs % 1000; rest != 0) {
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
+  }
+  return text + " s";
 }
 
 std::string settingsJson(const touchpad::TouchpadSettings& settings) {
@@ -63,15 +80,56 @@ std::string settingsJson(const touchpad::TouchpadSettings& settings) {
   return json.dump(2) + "\n";
 }
 
+namespace {
+
+// "line L, column C" of the byte at `offset`, counted from 1 as editors do.
+std::string placeOf(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t lineStart = before.rfind('\n');
+  const std::size_t column = offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where a key's value begins in the text, for an error about it; the object's start when the
+// key cannot be found as written.
+std::string placeOfKey(std::string_view text, const std::string& key) {
+  const std::size_t at = text.find('"' + key + '"');
+  return placeOf(text, at == std::string_view::npos ? text.find('{') : at);
+}
+
+std::optional<bool> switchValue(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string() && value.get<std::string>() == "on") return true;
+  if (value.is_string() && value.get<std::string>() == "off") return false;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> windowValue(const nlohmann::json& value) {
+  if (value.is_number_integer()) {
+    const auto ms = value.get<std::int64_t>();
+    return isWindowLength(ms) ? std::optional(ms) : std::nullopt;
+  }
+  if (value.is_string()) return parseWindow(value.get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view text,
                                                             std::string& error) {
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) {
-    error = "not JSON";
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The byte that stopped the parser, counted from 1.
+    error = placeOf(text, e.byte > 0 ? e.byte - 1 : 0) + ": not JSON";
     return std::nullopt;
   }
   if (!json.is_object()) {
-    error = "not a JSON object";
+    error = placeOf(text, text.find_first_not_of(" \t\r\n")) + ": not a JSON object";
     return std::nullopt;
   }
   touchpad::TouchpadSettings settings;
@@ -80,19 +138,20 @@ std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view tex
         std::pair{"blockCursor", &settings.blockCursor}}) {
     const auto found = json.find(name);
     if (found == json.end()) continue;
-    if (!found->is_boolean()) {
-      error = std::string(name) + " is not true or false";
+    const std::optional<bool> value = switchValue(*found);
+    if (!value) {
+      error = placeOfKey(text, name) + ": " + name + " is not true, false, \"on\" or \"off\"";
       return std::nullopt;
     }
-    *target = found->get<bool>();
+    *target = *value;
   }
   if (const auto found = json.find("windowMs"); found != json.end()) {
-    if (!found->is_number_integer() || !isWindowChoice(found->get<std::int64_t>())) {
-      error =
-          "windowMs is not one of 250, 400, 500, 750, 1000, 1500, 2000, 3000, 5000, 7500, 10000";
+    const std::optional<std::int64_t> ms = windowValue(*found);
+    if (!ms) {
+      error = placeOfKey(text, "windowMs") + ": windowMs is not " + windowLengthRule;
       return std::nullopt;
     }
-    settings.windowMs = found->get<std::int64_t>();
+    settings.windowMs = *ms;
   }
   return settings;
 }

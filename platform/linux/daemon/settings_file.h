@@ -13,18 +13,31 @@
 
 namespace touchmute::daemon {
 
-// The typing-window lengths the macOS menu offers.
+// The typing-window lengths the menus offer.
 inline constexpr std::array<std::int64_t, 11> windowChoicesMs{250,  400,  500,  750,  1000, 1500,
                                                               2000, 3000, 5000, 7500, 10000};
 bool isWindowChoice(std::int64_t windowMs);
 
-// "2s", "1.5s", "750ms", "750": a window length as a user types it; nullopt when it is none
-// of the choices.
+// Any length from a tenth of a second, below which no typist's pause is covered, to ten
+// seconds, the menus' longest.
+inline constexpr std::int64_t shortestWindowMs = 100;
+inline constexpr std::int64_t longestWindowMs = 10000;
+bool isWindowLength(std::int64_t windowMs);
+inline constexpr const char* windowLengthRule =
+    "a length from 100 ms to 10 s, such as 500ms, 1.5s, \"2 s\" or 750 (milliseconds)";
+
+// "2s", "2 s", "1.5s", "750ms", "750 ms", "750": a window length as a user types it, or as
+// status prints it; nullopt when it is not a whole number of milliseconds in range.
 std::optional<std::int64_t> parseWindow(std::string_view text);
+// A window length as status prints it, exact, so parseWindow reads it back: "500 ms", "2 s",
+// "1.25 s".
+std::string windowText(std::int64_t windowMs);
 
 std::string settingsJson(const touchpad::TouchpadSettings& settings);
 // Nullopt with `error` set when the text is not a settings object: unknown keys are ignored,
-// a known key of the wrong kind or a window outside the choices is refused.
+// a known key of the wrong kind or a window out of range is refused. Besides JSON's own
+// values, a switch may be "on" or "off" and the window any form parseWindow takes, as
+// touchmutectl takes them. `error` says where, as "line L, column C: ...".
 std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view text,
                                                             std::string& error);
 

@@ -1,11 +1,12 @@
 #include "platform/linux/daemon/settings_keeper.h"
 
-#include "menu/status_menu.h"
+#include <cerrno>
+#include <cstring>
 
 namespace touchmute::daemon {
 
 std::string describeSettings(const touchpad::TouchpadSettings& s) {
-  return std::string(s.enabled ? "on" : "off") + ", window " + delayTitle(s.windowMs) +
+  return std::string(s.enabled ? "on" : "off") + ", window " + windowText(s.windowMs) +
          ", freeze cursor " + (s.blockCursor ? "on" : "off") + ", block scroll " +
          (s.blockScroll ? "on" : "off");
 }
@@ -21,26 +22,33 @@ void SettingsKeeper::load() {
   log_.info("settings: " + describeSettings(settings_));
 }
 
-void SettingsKeeper::set(const touchpad::TouchpadSettings& settings) {
-  if (settings == settings_) return;
+std::string SettingsKeeper::set(const touchpad::TouchpadSettings& settings) {
+  if (settings == settings_) return {};
   settings_ = settings;
-  if (!file_.save(settings_))
-    log_.error("settings: cannot write " + file_.path() + "; the change holds until exit");
+  std::string unsaved;
+  errno = 0;
+  if (!file_.save(settings_)) {
+    unsaved = "cannot write " + file_.path() +
+              (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+    log_.error("settings: " + unsaved + "; the change holds until exit");
+  }
   log_.notice("settings changed: " + describeSettings(settings_));
   if (changed_) changed_(settings_);
+  return unsaved;
 }
 
-void SettingsKeeper::reload() {
+std::string SettingsKeeper::reload() {
   const LoadedSettings loaded = file_.load();
   if (loaded.problem.empty()) {
     set(loaded.settings);
-    return;
+    return {};
   }
   // A slip in an edited file must not throw away what the user chose: the file that could be
   // moved aside is written again with the settings in force.
   log_.error("settings: " + loaded.problem +
              "; the settings in force stay: " + describeSettings(settings_));
   file_.save(settings_);
+  return loaded.problem;
 }
 
 }  // namespace touchmute::daemon

@@ -25,9 +25,12 @@ class SettingsKeeper final {
   // The stored settings, or the defaults when the file cannot be read; no one is told.
   void load();
   // Reads the file again, as a change made through the socket would be; a file that cannot be
-  // read leaves the settings in force.
-  void reload();
-  void set(const touchpad::TouchpadSettings& settings);
+  // read leaves the settings in force, and what was wrong with it (where, as "line L, column
+  // C") is returned for the caller to tell. Empty when it was read.
+  std::string reload();
+  // The settings in force from now on; what kept them from being saved, or empty when they
+  // were (they hold until the daemon stops either way).
+  std::string set(const touchpad::TouchpadSettings& settings);
 
   const touchpad::TouchpadSettings& settings() const { return settings_; }
 

@@ -17,7 +17,12 @@ std::optional<DaemonStatus> parseDaemonStatus(std::string_view json) {
       result.hasTouchpad = true;
       result.touchpadGrabbed = pad->value("grabbed", false);
       result.touchpadName = pad->value("name", std::string());
-      result.touchpadState = pad->value("state", std::string());
+      // The daemon's words for what the pad waits for; "state" is a word for scripts, and was
+      // the sentence itself in older daemons.
+      const auto reason = pad->find("reason");
+      result.touchpadState = reason != pad->end() && reason->is_string()
+                                 ? reason->get<std::string>()
+                                 : pad->value("state", std::string());
     }
     if (const auto counters = status.find("counters");
         counters != status.end() && counters->is_object()) {
