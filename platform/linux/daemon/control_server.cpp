@@ -20,6 +20,7 @@ namespace touchmute::daemon {
 namespace {
 // A request is one short line; anything longer is not a client of ours.
 constexpr std::size_t maxRequestBytes = 256;
+constexpr int acceptsPerWake = 16;
 
 // The descriptors, or the kernel memory for a socket, have run out: accepting again at once
 // would fail the same way.
@@ -96,7 +97,9 @@ std::optional<Peer> kernelPeer(int fd) {
 }
 
 void ControlServer::accept() {
-  for (;;) {
+  // A few at a time: a user connecting as fast as it can must not keep the loop from the pad's
+  // frames; the listener stays readable and is served again on the next turn.
+  for (int taken = 0; taken < acceptsPerWake; ++taken) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
