@@ -181,7 +181,7 @@ int hold(const CtlCommand& command) {
       command.socketPath, "hold " + holdNameFor(command.held.front()),
       [&](std::string_view line) {
         const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
-        if (!json.is_object() || !json.value("ok", false)) {
+        if (!json.is_object() || json.value("ok", nlohmann::json()) != true) {
           sayError("touchmuted refused: " +
                    setAnswerError(line).value_or("an answer this version cannot read"));
           return false;
