@@ -19,7 +19,8 @@ enum class MenuAction : std::uint8_t {
   setWindow,
   toggleLogin,
   toggleExcluded,
-  terminate,  // the application object's own quit action
+  toggleGameHold,  // Linux's indicator: off while a game runs
+  terminate,       // the application object's own quit action
 };
 
 class Menu;

@@ -26,6 +26,7 @@ void AppDelegate::perform(MenuAction action, const MenuItem& sender) {
     case MenuAction::toggleExcluded:
       return toggleExcluded(sender);
     case MenuAction::none:
+    case MenuAction::toggleGameHold:
     case MenuAction::terminate:
       return;
   }

@@ -42,7 +42,8 @@ for package_deb in "$deb" "$out"/touchmute-indicator_*.deb; do
       unitdir="$(pkg-config --variable=systemdsystemunitdir systemd)" \
       udevrulesdir="$(pkg-config --variable=udevdir udev)/rules.d" \
       sysusersdir="$(pkg-config --variable=sysusersdir systemd)" \
-      modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)"
+      modulesloaddir="$(pkg-config --variable=modulesloaddir systemd)" \
+      zshcompletionsdir=/usr/share/zsh/vendor-completions
 done
 
 root="$out/root"
@@ -71,12 +72,15 @@ fi
 
 echo "== systemd-analyze verify"
 unit=$(find "$root" -name touchmute.service)
-# verify looks for ExecStart's program on this machine: point it at the packaged one, quoted
+# verify looks for the unit's programs on this machine: point it at the packaged ones, quoted
 # for systemd (the checkout's path may hold a space or a %).
 packaged="$PWD/$root/usr/sbin/touchmuted"
+packaged_ctl="$PWD/$root/usr/bin/touchmutectl"
 while IFS= read -r line; do
   [[ "$line" == ExecStart=/usr/sbin/touchmuted* ]] &&
     line="ExecStart=\"${packaged//%/%%}\"${line#ExecStart=/usr/sbin/touchmuted}"
+  [[ "$line" == ExecReload=/usr/bin/touchmutectl* ]] &&
+    line="ExecReload=\"${packaged_ctl//%/%%}\"${line#ExecReload=/usr/bin/touchmutectl}"
   printf '%s\n' "$line"
 done <"$unit" >"$out/touchmute.service"
 # It would ask man(1) for the unit's Documentation= pages, which are not installed here: the

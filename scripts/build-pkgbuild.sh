@@ -18,6 +18,10 @@ source scripts/lock.sh
 install=false
 [ "${1:-}" = "--install" ] && install=true
 recipe=packaging/arch
+# On Debian, its own makepkg, and bsdtar for it.
+if command -v apt-get >/dev/null; then
+  scripts/install-deps.sh makepkg libarchive-tools
+fi
 
 pkgver=$(sed -n 's/^pkgver=//p' "$recipe/PKGBUILD")
 project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
@@ -57,14 +61,21 @@ git ls-files -z --cached --others --exclude-standard |
     -czf "$out/touchmute-$pkgver.tar.gz"
 
 as_builder=()
+work=$out
 if [ "$(id -u)" -eq 0 ]; then
-  chown -R nobody "$out"
+  # makepkg runs as nobody, who may not reach the checkout (a home folder is 0700): it works in
+  # a scratch folder of its own, and the packages are copied out.
+  work=$(mktemp -d /tmp/touchmute-arch.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+  cp -a "$out"/. "$work"/
+  chmod 0755 "$work"
+  chown -R nobody "$work"
   as_builder=(runuser -u nobody --)
 fi
 run_makepkg() {
   # The build's own compiler launcher has no cache it could write to as another user.
-  (cd "$out" && env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER HOME="$out" \
-    BUILDDIR="$out/work" PKGDEST="$out" SRCDEST="$out" SRCPKGDEST="$out" \
+  (cd "$work" && env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER HOME="$work" \
+    BUILDDIR="$work/work" PKGDEST="$work" SRCDEST="$work" SRCPKGDEST="$work" \
     PACMAN="$(command -v pacman || echo true)" "${as_builder[@]}" makepkg "$@")
 }
 sudo=()
@@ -81,6 +92,7 @@ else
   deps=(--syncdeps)
 fi
 run_makepkg --noconfirm "${deps[@]}"
+[ "$work" = "$out" ] || cp "$work"/*.pkg.tar.* "$out/"
 
 echo "== .SRCINFO"
 run_makepkg --printsrcinfo >"$out/.SRCINFO"
@@ -95,7 +107,7 @@ for package in touchmute touchmute-indicator; do
   bsdtar -tf "$file" | grep -v '/$' | grep -v '^\.[A-Z]' |
     scripts/package-files.sh "$package" sbindir=/usr/bin unitdir=/usr/lib/systemd/system \
       udevrulesdir=/usr/lib/udev/rules.d sysusersdir=/usr/lib/sysusers.d \
-      modulesloaddir=/usr/lib/modules-load.d
+      modulesloaddir=/usr/lib/modules-load.d zshcompletionsdir=/usr/share/zsh/site-functions
 done
 bsdtar -xOf "$(ls "$out/touchmute-$pkgver"-*.pkg.tar.*)" .INSTALL |
   cmp - "$recipe/touchmute.install"

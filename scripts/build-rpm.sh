@@ -18,6 +18,10 @@ source scripts/lock.sh
 install=false
 [ "${1:-}" = "--install" ] && install=true
 spec=packaging/rpm/touchmute.spec
+# On Debian, its own rpm and rpmlint.
+if command -v apt-get >/dev/null; then
+  scripts/install-deps.sh rpm rpmlint
+fi
 
 version=$(sed -n 's/^Version: *//p' "$spec")
 project_version=$(sed -n 's/^project(TouchMute VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
@@ -56,7 +60,7 @@ rpmlint -r packaging/rpm/touchmute.rpmlintrc "$spec" "$srpm" "${rpms[@]}"
 
 echo "== the packages' files"
 # The folders as the spec names them, its fallbacks for macros this rpm lacks included.
-fallbacks=$(grep '^%{!?_[a-z]*dir:%global ' "$spec")
+fallbacks=$(grep '^%{!?_\{0,1\}[a-z_]*dir:%global ' "$spec")
 macro() { rpm --eval "$fallbacks"$'\n'"%{$1}" | tail -n 1; }
 for rpm_file in "${rpms[@]}"; do
   name=$(rpm -qp --qf '%{NAME}' "$rpm_file")
@@ -66,7 +70,7 @@ for rpm_file in "${rpms[@]}"; do
     awk '$1 !~ /^d/ { print $2 }' | grep -v '^/usr/lib/\.build-id/' |
     scripts/package-files.sh "$name" sbindir="$(macro _sbindir)" unitdir="$(macro _unitdir)" \
       udevrulesdir="$(macro _udevrulesdir)" sysusersdir="$(macro _sysusersdir)" \
-      modulesloaddir="$(macro _modulesloaddir)"
+      modulesloaddir="$(macro _modulesloaddir)" zshcompletionsdir="$(macro zsh_completions_dir)"
 done
 
 echo "== removing the package gives /dev/uinput back to root"

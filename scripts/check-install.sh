@@ -20,6 +20,8 @@ configure() {
     -DTOUCHMUTE_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$1" >/dev/null
 }
 cache() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
+# A folder GNUInstallDirs-style: relative ones lie under the prefix /usr.
+under_usr() { case $1 in /*) echo "$1" ;; *) echo "/usr/$1" ;; esac; }
 
 echo "== configured for /usr, installed with DESTDIR"
 configure /usr
@@ -29,7 +31,8 @@ DESTDIR="$out/root" cmake --install "$build" >/dev/null
 (cd "$out/root" && find . ! -type d) |
   scripts/package-files.sh all sbindir=/usr/sbin \
     unitdir="$(cache TOUCHMUTE_SYSTEMD_UNIT_DIR)" udevrulesdir="$(cache TOUCHMUTE_UDEV_RULES_DIR)" \
-    sysusersdir="$(cache TOUCHMUTE_SYSUSERS_DIR)" modulesloaddir="$(cache TOUCHMUTE_MODULES_LOAD_DIR)"
+    sysusersdir="$(cache TOUCHMUTE_SYSUSERS_DIR)" modulesloaddir="$(cache TOUCHMUTE_MODULES_LOAD_DIR)" \
+    zshcompletionsdir="$(under_usr "$(cache TOUCHMUTE_ZSH_COMPLETIONS)")"
 
 echo "== the installed unit"
 unit=$out/root$(cache TOUCHMUTE_SYSTEMD_UNIT_DIR)/touchmute.service
@@ -38,11 +41,18 @@ if [ "$exec_start" != /usr/sbin/touchmuted ] || [ ! -x "$out/root$exec_start" ];
   echo "the unit's ExecStart=$exec_start is not the installed daemon" >&2
   exit 1
 fi
-# verify looks for ExecStart's program on this machine: point it at the installed one, quoted
-# for systemd (the checkout's path may hold a space or a %).
+exec_reload=$(sed -n 's/^ExecReload=//p' "$unit")
+if [ "$exec_reload" != "/usr/bin/touchmutectl reload" ] || [ ! -x "$out/root/usr/bin/touchmutectl" ]; then
+  echo "the unit's ExecReload=$exec_reload is not the installed touchmutectl's reload" >&2
+  exit 1
+fi
+# verify looks for the programs on this machine: point it at the installed ones, quoted for
+# systemd (the checkout's path may hold a space or a %).
 installed="$out/root$exec_start"
+installed_ctl="$out/root/usr/bin/touchmutectl"
 while IFS= read -r line; do
   [[ "$line" == ExecStart=* ]] && line="ExecStart=\"${installed//%/%%}\""
+  [[ "$line" == ExecReload=* ]] && line="ExecReload=\"${installed_ctl//%/%%}\" reload"
   printf '%s\n' "$line"
 done <"$unit" >"$out/touchmute.service"
 SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The panel indicator's end-to-end test: a virtual X display (Xvfb), a private session bus
-# (dbus-run-session) with a real panel on it, a real touchmuted on a temporary socket. Writes
-# the screenshot of the open menu and the idle figures to build/indicator-e2e/.
+# The panel indicator's end-to-end test: a virtual X display (Xvfb, with GLX), a private session
+# bus (dbus-run-session) and no system bus, a real panel and a watcher of the test's own on it,
+# a real touchmuted on a temporary socket, stand-ins for a broken or busy one, and a real
+# gamemoded. Writes the screenshot of the open menu and the figures (memory, wake-ups, calls
+# to each stand-in) to build/indicator-e2e/.
 # Usage: scripts/indicator-e2e.sh [BUILD_DIR]   (default build/default, built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=build/indicator-e2e
 scripts/install-deps.sh
-scripts/install-deps.sh xvfb xfce4-panel xdotool dbus-daemon python3-gi gir1.2-gtk-3.0
+scripts/install-deps.sh xvfb xfce4-panel xdotool dbus-daemon python3-gi gir1.2-gtk-3.0 gamemode \
+  mesa-utils
 # shellcheck source=scripts/lock.sh
 source scripts/lock.sh
 hold_lock "$build"
@@ -30,7 +33,7 @@ done
 home=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
-env -i PATH="$PATH" HOME="$home" DISPLAY="$display" LANG=C.UTF-8 \
+env -i PATH="$PATH" HOME="$home" DISPLAY="$display" LANG=C.UTF-8 PYTHONDONTWRITEBYTECODE=1 \
   XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
   dbus-run-session -- /usr/bin/python3 tests/indicator/e2e/run_indicator_e2e.py \
   --build "$build" --source . --out "$out" --idle "${INDICATOR_IDLE_SECONDS:-10}"

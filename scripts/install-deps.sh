@@ -9,9 +9,8 @@ source "$(dirname "$0")/apt-wait.sh"
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev python3 python3-yaml shellcheck
           pkg-config libyaml-dev libevdev-dev libudev-dev libsystemd-dev
-          libayatana-appindicator3-dev
-          debhelper dpkg-dev fakeroot lintian systemd udev
-          rpm rpmlint makepkg libarchive-tools)
+          libglib2.0-dev
+          debhelper dpkg-dev fakeroot lintian systemd udev)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,8 @@
 # exits 1 on any.
 #
 # usage: ... | scripts/package-files.sh PACKAGE|all sbindir=... unitdir=... udevrulesdir=... \
-#          sysusersdir=... modulesloaddir=... [bindir=... sysconfdir=... datadir=... mandir=...]
+#          sysusersdir=... modulesloaddir=... zshcompletionsdir=... \
+#          [bindir=... sysconfdir=... datadir=... mandir=...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 package=$1

@@ -117,7 +117,8 @@ share=$run/share
 rm -rf "$run"
 mkdir -p "$share/recordings" "$share/results"
 cp "$deb" "$share/"
-cp tests/vm/guest.sh "$share/guest.sh"
+cp tests/vm/guest.sh tests/vm/key_leaks.py tests/vm/typed_keys.txt "$share/"
+cp -r tests/vm/cases "$share/case-files"
 cp tests/recordings/touchpads/* tests/recordings/keyboards/* \
   "$share/recordings/"
 printf '%s\n' "$@" >"$share/cases"

@@ -72,7 +72,7 @@ void TouchpadFilter::State::frame(std::span<const InputEvent> events,
 
   const Tally end = tally();
   singleTouch(body, start.dropsSingleTouch() || end.dropsSingleTouch());
-  if (freezable && !end.dropsSingleTouch()) syncSingleTouch();
+  if ((freezable || singleTouchSeedPending) && !end.dropsSingleTouch()) syncSingleTouch();
   buttons(body);
   touchKeys(body, start.rewritesKeys() || end.rewritesKeys());
   followCloneCount(frameUs);

@@ -22,12 +22,14 @@ void TouchpadFilter::State::singleTouch(std::span<const InputEvent> events, bool
   }
 }
 
-// On a pad where contacts freeze, a contact shown anew brings the single-touch axes with it.
+// On a pad where contacts freeze, a contact shown anew brings the single-touch axes with it; on
+// any pad, the first one shown after a live start brings those the clone holds differently.
 void TouchpadFilter::State::syncSingleTouch() {
   bool begun = slotlessBegunVisible;
   for (const Slot& slot : slots)
     begun = begun || (slot.begunVisible && slot.down && slot.live.visible);
   if (!begun) return;
+  singleTouchSeedPending = false;
   for (std::uint16_t code = 0; code < stCount; ++code) {
     if (!padAbsKnown.test(code)) continue;
     if (cloneAbsKnown.test(code) && cloneAbs[code] == padAbs[code]) continue;

@@ -218,6 +218,9 @@ struct TouchpadFilter::State {
   int cloneButtonsDown = 0;
   std::array<std::int32_t, filtering::stCount> padAbs{}, cloneAbs{};
   std::bitset<filtering::stCount> padAbsKnown, cloneAbsKnown;
+  // After a live start, until a contact is shown: the single-touch axes the clone holds
+  // differently from the pad go out with that contact.
+  bool singleTouchSeedPending = false;
   std::uint32_t padTools = 0;  // bit i: filtering::toolCodes[i] is down on the pad
 
   std::int64_t lastFrameUs = 0;

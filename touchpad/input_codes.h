@@ -85,7 +85,7 @@ constexpr std::uint16_t misc = 0x100, zero = 0x100, one = 0x101, two = 0x102, le
 namespace abs {
 constexpr std::uint16_t x = 0x00, y = 0x01, pressure = 0x18, mtSlot = 0x2f, mtTouchMajor = 0x30,
                         mtPositionX = 0x35, mtPositionY = 0x36, mtToolType = 0x37,
-                        mtTrackingId = 0x39, mtPressure = 0x3a;
+                        mtTrackingId = 0x39, mtPressure = 0x3a, toolWidth = 0x1c;
 constexpr std::uint16_t count = 0x40;
 }  // namespace abs
 

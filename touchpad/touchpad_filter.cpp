@@ -79,6 +79,16 @@ void TouchpadFilter::startLive(const TypingKeys& keys, const DeviceDescription& 
   State& s = *state_;
   s.typing = keys;
   s.quietKnown = false;
+  // The single-touch axes, which the pad does not send again while they stay the same: the
+  // pad's as the filter was made from it, at the grab, and the clone's as it was made.
+  for (std::uint16_t code = 0; code < stCount; ++code) {
+    if (!s.clone.has(ev::abs, code) || !cloneAsMade.has(ev::abs, code)) continue;
+    s.padAbs[code] = s.clone.axes[code].value;
+    s.cloneAbs[code] = cloneAsMade.axes[code].value;
+    s.padAbsKnown.set(code);
+    s.cloneAbsKnown.set(code);
+    if (s.padAbs[code] != s.cloneAbs[code]) s.singleTouchSeedPending = true;
+  }
   if (!s.slotted) return;
   const std::int32_t selected = cloneAsMade.axes[abs::mtSlot].value;
   s.cloneSlot = selected >= 0 && selected < s.slotTotal ? selected : 0;
@@ -129,6 +139,10 @@ void TouchpadFilter::stop(std::vector<InputEvent>& out) {
 
 const DeviceDescription& TouchpadFilter::cloneDescription() const {
   return state_->clone;
+}
+
+const TypingKeys& TouchpadFilter::typing() const {
+  return state_->typing;
 }
 
 const FilterCounters& TouchpadFilter::counters() const {

@@ -52,7 +52,9 @@ class TouchpadFilter final {
   // freshCloneDescription() that nothing wrote to yet, with 0 in every slot and slot 0 selected.
   // The pad's slots keep the values of its last contacts, which the pad will not send again
   // while they stay the same; `padSlots` says what they are, so that the clone gets them with
-  // the next contact. Called once, before anything else, while nothing touches the pad.
+  // the next contact. So do its single-touch axes, taken from the description the filter was
+  // made from: the clone gets those it holds differently with the first contact it shows.
+  // Called once, before anything else, while nothing touches the pad.
   void startLive(const TypingKeys& keys, const DeviceDescription& cloneAsMade,
                  std::span<const SlotValue> padSlots);
 
@@ -75,6 +77,10 @@ class TouchpadFilter final {
 
   // The description the clone is made from.
   const DeviceDescription& cloneDescription() const;
+
+  // The keyboards as the filter holds them: the modifiers held and the window, each window with
+  // the length in force at its press.
+  const TypingKeys& typing() const;
 
   const FilterCounters& counters() const;
 

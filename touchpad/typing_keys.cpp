@@ -60,6 +60,10 @@ bool TypingKeys::isModifierKey(std::uint16_t code) {
   return modifierIndex(code) >= 0;
 }
 
+bool TypingKeys::types(std::uint16_t code) {
+  return code < btn::misc && code != key::capsLock && !isCommandKey(code) && !isModifierKey(code);
+}
+
 std::vector<std::uint16_t> TypingKeys::modifiersHeldBy(int keyboardId) const {
   std::vector<std::uint16_t> held;
   for (const Keyboard& k : keyboards_) {
@@ -85,8 +89,7 @@ bool TypingKeys::key(int keyboardId, const InputEvent& event, std::int64_t windo
         press ? static_cast<std::uint8_t>(k.down | bit) : static_cast<std::uint8_t>(k.down & ~bit);
     return false;
   }
-  if (!press || event.code >= btn::misc || event.code == key::capsLock || isCommandKey(event.code))
-    return false;
+  if (!press || !types(event.code)) return false;
   if (makesShortcut(heldModifiers())) return false;
   const bool wasOpen = windowOpen(event.timeUs);
   typed_ = true;

@@ -26,6 +26,8 @@ class TypingKeys final {
 
   // One of those modifier keys (CapsLock is none).
   static bool isModifierKey(std::uint16_t code);
+  // A press of this key is typing: it opens the window unless a modifier makes it a shortcut.
+  static bool types(std::uint16_t code);
   // The modifier keys `keyboard` holds, as its events said.
   std::vector<std::uint16_t> modifiersHeldBy(int keyboard) const;
 

@@ -22,6 +22,37 @@ class FakeDaemon final : public DaemonLink {
   void ask(const std::string& request, Done done) override {
     pending.push_back({request, std::move(done)});
   }
+  // A hold lives in `holds` until the model drops it; endHold() is the daemon ending it.
+  class Hold final : public DaemonHold {
+   public:
+    Hold(FakeDaemon& daemon, std::string name, Done ended)
+        : daemon_(daemon), name_(std::move(name)), ended_(std::move(ended)) {
+      daemon_.holds.push_back(name_);
+    }
+    ~Hold() override {
+      daemon_.holds.erase(std::find(daemon_.holds.begin(), daemon_.holds.end(), name_));
+      daemon_.live = nullptr;
+    }
+    void end() {
+      const Done ended = std::move(ended_);
+      ended({ControlReach::ok, "", ""});
+    }
+
+   private:
+    FakeDaemon& daemon_;
+    std::string name_;
+    Done ended_;
+  };
+  std::unique_ptr<DaemonHold> hold(const std::string& name, Done ended) override {
+    ++holdsAsked;
+    auto made = std::make_unique<Hold>(*this, name, std::move(ended));
+    live = made.get();
+    return made;
+  }
+  void endHold() {
+    ASSERT_NE(live, nullptr);
+    live->end();
+  }
   // Answers the oldest request; returns its line.
   std::string answer(const DaemonAnswer& answer) {
     EXPECT_FALSE(pending.empty());
@@ -38,6 +69,19 @@ class FakeDaemon final : public DaemonLink {
     Done done;
   };
   std::deque<Pending> pending;
+  std::vector<std::string> holds;
+  Hold* live = nullptr;
+  int holdsAsked = 0;
+};
+
+class FakePreferences final : public IndicatorPreferences {
+ public:
+  bool offWhileGames() const override { return on; }
+  bool setOffWhileGames(bool value) override {
+    on = value;
+    return true;
+  }
+  bool on = true;
 };
 
 class FakeLogin final : public LoginItem {
@@ -83,6 +127,13 @@ Lines shown(const IndicatorModel& model) {
   return lines;
 }
 
+// Without the submenu's items.
+Lines topLevel(const IndicatorModel& model) {
+  Lines lines = shown(model);
+  std::erase_if(lines, [](const std::string& line) { return line.rfind("    ", 0) == 0; });
+  return lines;
+}
+
 const MenuItem& itemTitled(const Menu& menu, const std::string& title) {
   for (const MenuItem& item : menu.items()) {
     if (item.title == title) return item;
@@ -113,24 +164,42 @@ struct IndicatorFixture : ::testing::Test {
 
   FakeDaemon daemon;
   FakeLogin login;
-  IndicatorModel model{daemon, login, "alice"};
+  FakePreferences preferences;
+  IndicatorModel model{daemon, login, preferences, "alice"};
   int changes = 0;
   int quits = 0;
 };
 
 TEST_F(IndicatorFixture, ShowsTheDaemonsSettingsAndCounters) {
   EXPECT_EQ(model.icon(), IndicatorIcon::problem);
-  EXPECT_EQ(shown(model), (Lines{"[ ] Connecting to touchmuted\u2026 (disabled)", "---",
-                                 "[x] Start at Login", "[ ] Quit"}));
+  EXPECT_EQ(topLevel(model),
+            (Lines{"[ ] Connecting to touchmuted\u2026 (disabled)", "---",
+                   "[ ] Ignore Clicks While Typing (disabled)",
+                   "[ ] Also Ignore Scrolling & Gestures (disabled)",
+                   "[ ] Also Freeze Cursor (disabled)", "[ ] Delay After Typing (disabled)", "---",
+                   "[x] Off While a Game Runs", "[x] Start at Login", "[ ] Quit"}));
   connect(statusJson(defaults));
   EXPECT_EQ(model.icon(), IndicatorIcon::on);
-  EXPECT_EQ(shown(model),
-            (Lines{"[x] Ignore Clicks While Typing", "[x] Also Ignore Scrolling & Gestures",
-                   "[x] Also Freeze Cursor", "[ ] Delay After Typing", "    [ ] 250 ms",
-                   "    [ ] 400 ms", "    [x] 500 ms", "    [ ] 750 ms", "    [ ] 1 s",
-                   "    [ ] 1.5 s", "    [ ] 2 s", "    [ ] 3 s", "    [ ] 5 s", "    [ ] 7.5 s",
-                   "    [ ] 10 s", "---", "[ ] Clicks blocked: 3, touches hidden: 4 (disabled)",
-                   "[x] Start at Login", "[ ] Quit"}));
+  EXPECT_EQ(shown(model), (Lines{"[x] Ignore Clicks While Typing",
+                                 "[x] Also Ignore Scrolling & Gestures",
+                                 "[x] Also Freeze Cursor",
+                                 "[ ] Delay After Typing",
+                                 "    [ ] 250 ms",
+                                 "    [ ] 400 ms",
+                                 "    [x] 500 ms",
+                                 "    [ ] 750 ms",
+                                 "    [ ] 1 s",
+                                 "    [ ] 1.5 s",
+                                 "    [ ] 2 s",
+                                 "    [ ] 3 s",
+                                 "    [ ] 5 s",
+                                 "    [ ] 7.5 s",
+                                 "    [ ] 10 s",
+                                 "---",
+                                 "[ ] Clicks blocked: 3, touches hidden: 4 (disabled)",
+                                 "[x] Off While a Game Runs",
+                                 "[x] Start at Login",
+                                 "[ ] Quit"}));
   EXPECT_EQ(changes, 1);
 
   connect(statusJson(R"("enabled":false,"windowMs":7500,"blockScroll":false,"blockCursor":false)"));
@@ -184,12 +253,12 @@ TEST_F(IndicatorFixture, ChoicesThatAskNothingOfTheDaemon) {
 
   choose("Start at Login");
   EXPECT_FALSE(login.on);
-  EXPECT_EQ(shown(model)[17], "[ ] Start at Login");
+  EXPECT_EQ(shown(model)[18], "[ ] Start at Login");
   choose("Start at Login");
   EXPECT_TRUE(login.on);
   login.writable = false;  // the menu shows the entry as it is, not as asked
   choose("Start at Login");
-  EXPECT_EQ(shown(model)[17], "[x] Start at Login");
+  EXPECT_EQ(shown(model)[18], "[x] Start at Login");
 
   EXPECT_EQ(quits, 0);
   choose("Quit");
@@ -210,13 +279,22 @@ TEST_F(IndicatorFixture, ProblemsSayWhatMendsThem) {
         Case{{ControlReach::failed, "", "Too many open files"},
              "Cannot reach TouchMute: Too many open files"},
         Case{{ControlReach::ok, "monitoring", ""},
-             "touchmuted gave an answer this version cannot read"}}) {
+             "touchmuted gave an answer this version cannot read"},
+        // The daemon's own refusal, in its words.
+        Case{{ControlReach::ok, R"({"error": "too many clients"})", ""},
+             "TouchMute is busy: too many clients"}}) {
     SCOPED_TRACE(c.line);
     model.refresh();
     daemon.answer(c.answer);
     EXPECT_EQ(model.icon(), IndicatorIcon::problem);
-    EXPECT_EQ(shown(model), (Lines{std::string("[ ] ") + c.line + " (disabled)", "---",
-                                   "[x] Start at Login", "[ ] Quit"}));
+    // The daemon's switches stay in place, greyed; the user's own items still work.
+    EXPECT_EQ(topLevel(model),
+              (Lines{std::string("[ ] ") + c.line + " (disabled)", "---",
+                     "[ ] Ignore Clicks While Typing (disabled)",
+                     "[ ] Also Ignore Scrolling & Gestures (disabled)",
+                     "[ ] Also Freeze Cursor (disabled)", "[ ] Delay After Typing (disabled)",
+                     "---", "[x] Off While a Game Runs", "[x] Start at Login", "[ ] Quit"}));
+    EXPECT_FALSE(itemTitled(model.menu(), "2 s").enabled);
     // Nothing to send while there is no daemon to send it to.
     choose("Quit");
     EXPECT_TRUE(daemon.pending.empty());
@@ -264,6 +342,122 @@ TEST_F(IndicatorFixture, ChangesDuringARequestAreAnsweredByOneMore) {
   EXPECT_TRUE(daemon.pending.empty());
   EXPECT_EQ(model.icon(), IndicatorIcon::on);
   EXPECT_EQ(changes, 2);
+}
+
+TEST_F(IndicatorFixture, HoverTextCarriesTheStateAndNeverDoublesTheProblem) {
+  struct Case {
+    std::string status;  // empty: the daemon is not running
+    HoverText hover;
+    const char* description;
+  };
+  const std::string held = statusJson(defaults + R"(,"held":true)");
+  for (const Case& c :
+       {Case{statusJson(defaults),
+             {"TouchMute \u2014 on",
+              "Ignores clicks for 500 ms after typing \u00b7 clicks blocked: 3, touches hidden: 4"},
+             "TouchMute \u2014 on"},
+        Case{statusJson(R"("enabled":true,"windowMs":2000,"blockScroll":true,"blockCursor":true)"),
+             {"TouchMute \u2014 on",
+              "Ignores clicks for 2 s after typing \u00b7 clicks blocked: 3, touches hidden: 4"},
+             "TouchMute \u2014 on"},
+        Case{statusJson(R"("enabled":false,"windowMs":500,"blockScroll":true,"blockCursor":true)"),
+             {"TouchMute \u2014 off",
+              "Lets clicks through while typing \u00b7 clicks blocked: 3, touches hidden: 4"},
+             "TouchMute \u2014 off"},
+        Case{held,
+             {"TouchMute \u2014 off",
+              "Paused by another program \u00b7 clicks blocked: 3, touches hidden: 4"},
+             "TouchMute \u2014 off"},
+        Case{"",
+             {"TouchMute \u2014 not working",
+              "TouchMute is not running: sudo systemctl enable --now touchmute"},
+             "TouchMute is not running: sudo systemctl enable --now touchmute"},
+        Case{statusJson(defaults, "null"),
+             {"TouchMute \u2014 not working", "No touchpad found"},
+             "TouchMute: No touchpad found"}}) {
+    SCOPED_TRACE(c.hover.body);
+    model.refresh();
+    if (c.status.empty()) {
+      daemon.answer({ControlReach::notRunning, "", "gone"});
+    } else {
+      daemon.answerStatus(c.status);
+    }
+    EXPECT_EQ(model.hover(), c.hover);
+    EXPECT_EQ(model.description(), c.description);
+  }
+}
+
+// The daemon's rounds greet the model; GameMode tells it whether a game runs.
+TEST_F(IndicatorFixture, AGameHoldsTheGuardOffWhileItRunsAndAfterEachReconnect) {
+  const std::string held = statusJson(defaults + R"(,"held":true)");
+  model.setGameRunning(true);
+  EXPECT_TRUE(daemon.holds.empty()) << "no hold before the daemon greets";
+
+  model.daemonGreeted();
+  EXPECT_EQ(daemon.holds, Lines{"gamemode"});
+  daemon.answerStatus(held);
+  EXPECT_EQ(model.icon(), IndicatorIcon::off);
+  EXPECT_EQ(shown(model)[0], "[ ] Paused while a game runs (disabled)");
+  EXPECT_EQ(model.hover().body.rfind("Paused while a game runs", 0), 0u);
+  // The saved setting is not touched: its switch stays on.
+  EXPECT_TRUE(itemTitled(model.menu(), "Ignore Clicks While Typing").on);
+
+  model.setGameRunning(false);
+  EXPECT_TRUE(daemon.holds.empty()) << "the game ended";
+  model.setGameRunning(true);
+  EXPECT_EQ(daemon.holds, Lines{"gamemode"});
+
+  // The daemon goes: its hold goes with it, and the next greeting holds again.
+  model.daemonLost({ControlReach::notRunning, "", "gone"});
+  EXPECT_TRUE(daemon.holds.empty());
+  model.daemonGreeted();
+  daemon.answerStatus(held);
+  EXPECT_EQ(daemon.holds, Lines{"gamemode"});
+
+  // A hold the daemon ends (or refuses) is not asked for again until it greets anew.
+  const int asked = daemon.holdsAsked;
+  daemon.endHold();
+  EXPECT_TRUE(daemon.holds.empty());
+  model.daemonChanged();
+  daemon.answerStatus(statusJson(defaults));
+  EXPECT_EQ(daemon.holdsAsked, asked);
+  model.daemonGreeted();
+  daemon.answerStatus(held);
+  EXPECT_EQ(daemon.holds, Lines{"gamemode"});
+}
+
+TEST_F(IndicatorFixture, TheGameSwitchIsTheUsersAndSaved) {
+  model.daemonGreeted();
+  daemon.answerStatus(statusJson(defaults));
+  choose("Off While a Game Runs");
+  EXPECT_FALSE(preferences.on);
+  EXPECT_FALSE(itemTitled(model.menu(), "Off While a Game Runs").on);
+  EXPECT_TRUE(daemon.pending.empty()) << "the daemon's settings are not touched";
+  model.setGameRunning(true);
+  EXPECT_TRUE(daemon.holds.empty());
+  choose("Off While a Game Runs");
+  EXPECT_EQ(daemon.holds, Lines{"gamemode"}) << "switched on during a game, it holds at once";
+  choose("Off While a Game Runs");
+  EXPECT_TRUE(daemon.holds.empty());
+
+  // It works with the daemon away too: it is the indicator's own.
+  model.daemonLost({ControlReach::notRunning, "", "gone"});
+  EXPECT_TRUE(itemTitled(model.menu(), "Off While a Game Runs").enabled);
+  choose("Off While a Game Runs");
+  EXPECT_TRUE(preferences.on);
+}
+
+TEST_F(IndicatorFixture, EachStatusTellsWhetherItParsed) {
+  std::vector<bool> parsed;
+  model.setOnStatus([&parsed](bool ok) { parsed.push_back(ok); });
+  for (const char* answer : {"", "{\"error\":\"too many clients\"}", "garbage"}) {
+    model.refresh();
+    daemon.answerStatus(answer);
+  }
+  model.refresh();
+  daemon.answer({ControlReach::notRunning, "", "gone"});
+  connect(statusJson(defaults));
+  EXPECT_EQ(parsed, (std::vector<bool>{false, false, false, false, true}));
 }
 
 }  // namespace

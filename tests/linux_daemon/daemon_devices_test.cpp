@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "platform/linux/daemon/device_host.h"
 #include "tests/linux_daemon/daemon_harness.h"
@@ -140,6 +141,105 @@ TEST(DaemonGrab, GrabsOnlyOnceUdevReportedTheClone) {
   EXPECT_FALSE(h.logged("another touchpad"));
 }
 
+struct AcrossTheGrabCase {
+  const char* what;
+  std::function<void(PadScript&, std::int64_t)> arrives;  // between the last read and the grab
+  std::int64_t padFreeUs;                                 // when what arrived has ended
+};
+
+// What the pad sends between the daemon's last read and its grab, libinput reads as well, and
+// the daemon finds it queued after the grab: it lets go, follows it, and grabs at the next
+// quiet moment, so none of it reaches the clone and libinput sees it once.
+TEST(DaemonGrab, WhatArrivesAsThePadIsGrabbedReachesLibinputOnce) {
+  const std::vector<AcrossTheGrabCase> cases{
+      {"a whole tap", [](PadScript& p, std::int64_t t) { p.down(t, 0, 3000, 3000).up(t, 0); },
+       settled},
+      {"a click, pressed and let go",
+       [](PadScript& p, std::int64_t t) {
+         p.down(t, 0, 3000, 3000)
+             .button(t, touchpad::btn::left, true)
+             .button(t, touchpad::btn::left, false)
+             .up(t, 0);
+       },
+       settled},
+      {"a touch that begins", [](PadScript& p, std::int64_t t) { p.down(t, 0, 3000, 3000); },
+       t0 + 1'000'000},
+  };
+  for (const AcrossTheGrabCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(2, false);
+    PadScript arriving(description);
+    c.arrives(arriving, 0);
+    PadScript later(description);
+    // The same pad goes on from where the arriving events left it.
+    c.arrives(later, 0);
+    later.events.clear();
+    if (c.padFreeUs > settled) later.up(c.padFreeUs, 0);
+    later.down(t0 + 2'000'000, 1, 4000, 4000).up(t0 + 2'100'000, 1);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, later.events},
+               false);
+    h.host.device(padNode).arriveAtGrab = arriving.events;
+    h.start();
+    h.runUntil(t0 + 3'000'000);
+    EXPECT_TRUE(h.daemon->padGrabbed());
+    EXPECT_EQ(h.host.device(padNode).grabs, 2) << "let go once";
+    // Only the touch after the grab, in slot 1, reached the clone.
+    std::vector<std::int32_t> ids;
+    for (const InputEvent& e : h.host.cloneOutput) {
+      if (e.type == ev::abs && e.code == touchpad::abs::mtTrackingId) ids.push_back(e.value);
+      EXPECT_FALSE(e.type == ev::key && e.code == touchpad::btn::left) << "the click";
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(h.daemon->counters().contactsSeen, 1u);
+  }
+}
+
+struct PadKind {
+  const char* what;
+  int slots;
+  bool semiMt;
+};
+
+// The clone's single-touch axes keep the values they were made with, and the pad does not send
+// its own again while they stay the same. A touch that libinput read before the grab leaves the
+// pad at a place the clone never heard of; the next touch, at that same place, must start there
+// on the clone, or the pointer of a pad without slots jumps.
+TEST(DaemonGrab, TheFirstContactAfterTheGrabBringsTheSingleTouchAxes) {
+  namespace abs = touchpad::abs;
+  for (const PadKind& kind : {PadKind{"without slots", 0, false}, PadKind{"semi-mt", 2, true},
+                              PadKind{"multitouch", 2, false}}) {
+    SCOPED_TRACE(kind.what);
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(kind.slots, kind.semiMt);
+    PadScript pad(description);
+    pad.down(t0 + 100'000, 0, 3000, 3500)
+        .up(t0 + 200'000, 0)
+        .down(t0 + 1'000'000, 0, 3000, 3500)
+        .up(t0 + 1'100'000, 0);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, pad.events},
+               false);
+    h.start();
+    h.runUntil(t0 + 2'000'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    ASSERT_EQ(h.host.cloneDescription->axes[abs::x].value, 1472) << "made before the touch";
+    // The clone's values at the end of the frame its contact begins in.
+    std::map<std::uint16_t, std::int32_t> clone;
+    for (const std::uint16_t code : {abs::x, abs::y, abs::pressure})
+      clone[code] = h.host.cloneDescription->axes[code].value;
+    bool begun = false;
+    for (const InputEvent& e : h.host.cloneOutput) {
+      if (begun && e.type == ev::syn) break;
+      begun = begun || (e.type == ev::key && e.code == touchpad::btn::touch && e.value == 1);
+      if (e.type == ev::abs) clone[e.code] = e.value;
+    }
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(clone[abs::x], 3000);
+    EXPECT_EQ(clone[abs::y], 3500);
+    EXPECT_EQ(clone[abs::pressure], 40);
+  }
+}
+
 struct FailureCase {
   const char* what;
   std::function<void(DaemonHarness&)> fail;
@@ -234,6 +334,47 @@ TEST(DaemonGrab, TheCloneGetsTheSlotValuesThePadHeldBeforeTheGrab) {
   EXPECT_TRUE(has(abs::mtPressure, 61));
   EXPECT_TRUE(has(abs::mtPositionY, 3000));
   EXPECT_TRUE(has(abs::mtTrackingId, 8));
+}
+
+// The kernel names a slot only when it changes. A finger resting in slot 1 as the daemon starts
+// lifts with no slot named; taken for slot 0's, it would leave slot 1 down for ever and the pad
+// never quiet enough to grab. After the grab, the filter writes to the slot the pad sends to.
+TEST(DaemonGrab, FollowsThePadFromTheSlotTheKernelHasSelected) {
+  for (const int restingSlot : {0, 1}) {
+    SCOPED_TRACE(restingSlot == 0 ? "resting in slot 0" : "resting in slot 1");
+    DaemonHarness h(t0);
+    const touchpad::DeviceDescription description = madePad(2, false);
+    PadScript pad(description);
+    // Two fingers land; the one in the other slot lifts; the resting one moves, which selects
+    // its slot. All of it before the daemon starts.
+    const int other = 1 - restingSlot;
+    pad.down(t0 - 300'000, 0, 2000, 2000)
+        .down(t0 - 290'000, 1, 4000, 3000)
+        .up(t0 - 200'000, other)
+        .move(t0 - 100'000, restingSlot, 2500, 2500)
+        .up(t0 + 1'000'000, restingSlot)
+        .down(t0 + 2'000'000, restingSlot, 3000, 3000);
+    h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, pad.events},
+               false);
+    h.start();
+    h.runUntil(settled);
+    EXPECT_FALSE(h.host.device(padNode).grabbed) << "a finger rests";
+    h.runUntil(t0 + 1'500'000);
+    EXPECT_TRUE(h.host.device(padNode).grabbed);
+    h.runUntil(t0 + 2'500'000);
+    ASSERT_TRUE(h.daemon->padGrabbed());
+    // The clone was made at slot 0: the new contact, in the slot the pad had selected, is
+    // written to that slot.
+    const std::vector<InputEvent>& out = h.host.cloneOutput;
+    std::int32_t slot = 0;
+    std::int32_t contactSlot = -1;
+    for (const InputEvent& e : out) {
+      if (e.type == ev::abs && e.code == touchpad::abs::mtSlot) slot = e.value;
+      if (e.type == ev::abs && e.code == touchpad::abs::mtTrackingId && e.value >= 0)
+        contactSlot = slot;
+    }
+    EXPECT_EQ(contactSlot, restingSlot);
+  }
 }
 
 TEST(DaemonHotplug, FollowsThePadAwayMidContactAndBack) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,42 @@ FakeDeviceSpec synapticsPad(const std::string& devnode, const std::string& recor
 // A keyboard that types `code` (press, release 30 ms later) at each of `timesUs`.
 FakeDeviceSpec typingKeyboard(const std::string& devnode, const std::string& name,
                               const std::vector<std::int64_t>& timesUs, std::uint16_t code = 30);
+
+// A made-up touchpad with the Synaptics pad's axes: `slots` slots (0: a pad without slots),
+// semi-multitouch or not.
+touchpad::DeviceDescription madePad(int slots, bool semiMt);
+
+// A made-up pad's frames as a kernel driver sends them, one frame a call: a slot is named only
+// when it changes and a value only when it changes. The single-touch axes follow the
+// lowest slot that is down.
+class PadScript final {
+ public:
+  explicit PadScript(const touchpad::DeviceDescription& pad);
+  PadScript& down(std::int64_t timeUs, int slot, std::int32_t x, std::int32_t y);
+  PadScript& move(std::int64_t timeUs, int slot, std::int32_t x, std::int32_t y);
+  PadScript& up(std::int64_t timeUs, int slot);
+  PadScript& button(std::int64_t timeUs, std::uint16_t code, bool down);
+
+  std::vector<touchpad::InputEvent> events;
+
+ private:
+  struct Finger {
+    bool down = false;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+  };
+  void set(std::uint16_t type, std::uint16_t code, std::int32_t value);
+  void slotValue(int slot, std::uint16_t code, std::int32_t value);
+  void report();
+
+  bool slotted_;
+  std::int64_t timeUs_ = 0;
+  int selected_ = 0;
+  int nextId_ = 1;
+  std::vector<Finger> fingers_;
+  std::map<std::pair<int, std::uint16_t>, std::int32_t> slotValues_;
+  std::map<std::pair<std::uint16_t, std::uint16_t>, std::int32_t> values_;
+};
 
 class DaemonHarness final {
  public:

@@ -17,42 +17,77 @@ constexpr std::int64_t t0 = 1'000'000'000;
 struct HeldCase {
   const char* what;
   std::uint16_t modifier;
-  bool releaseSeen;         // the release reached the daemon
-  bool releaseAtAll;        // the key was let go on the keyboard
-  std::uint64_t swallowed;  // of the pad's click after a letter typed on another keyboard
+  std::int64_t pressUs;    // on the laptop's keyboard
+  std::int64_t releaseUs;  // 0: held on
+  // Another program grabs the laptop's keyboard: what it sends in between reaches no reader.
+  std::int64_t hiddenFromUs = 0;
+  std::int64_t hiddenToUs = INT64_MAX;
+  // The kernel is this far ahead of the daemon's read by the time it is asked.
+  std::int64_t leadUs = 0;
+  std::uint64_t swallowed = 0;  // of the pad's click after a letter typed on another keyboard
+  const char* told = nullptr;   // what the daemon logs of a change it did not read
 };
 
+// The letter comes at t0 + 3 s and the click at t0 + 3.1 s.
 TEST(DaemonKeys, AModifierIsCheckedWithTheKernelBeforeItDecides) {
+  constexpr std::int64_t s = 1'000'000;
+  const char* letGo = "a modifier was let go unseen";
+  const char* pressed = "a modifier was pressed unseen";
   const std::vector<HeldCase> cases{
-      {"Shift pressed and let go", key::leftShift, true, true, 1},
-      {"Shift held on: the click is deliberate", key::leftShift, true, false, 0},
-      {"Shift let go behind another program's grab", key::leftShift, false, true, 1},
-      {"Ctrl let go behind another program's grab", key::leftCtrl, false, true, 1},
-      {"Super let go behind another program's grab", key::leftMeta, false, true, 1},
+      {"Shift pressed and let go", key::leftShift, t0 + s, t0 + 3 * s / 2, 0, INT64_MAX, 0, 1},
+      {"Shift held on: the click is deliberate", key::leftShift, t0 + s, 0},
+      {"Shift let go behind another program's grab", key::leftShift, t0 + s, t0 + 3 * s / 2,
+       t0 + 6 * s / 5, INT64_MAX, 0, 1, letGo},
+      {"Ctrl let go behind another program's grab", key::leftCtrl, t0 + s, t0 + 3 * s / 2,
+       t0 + 6 * s / 5, INT64_MAX, 0, 1, letGo},
+      {"Super let go behind another program's grab", key::leftMeta, t0 + s, t0 + 3 * s / 2,
+       t0 + 6 * s / 5, INT64_MAX, 0, 1, letGo},
+      // Ctrl and the letter make a shortcut; the release the kernel has taken is read, not
+      // invented at the letter's time.
+      {"Ctrl let go just after the letter, read late", key::leftCtrl, t0 + s, t0 + 3 * s + 2'000, 0,
+       INT64_MAX, 10'000, 0},
+      {"Shift pressed behind another program's grab, held on", key::leftShift, t0 + s, 0,
+       t0 + 9 * s / 10, t0 + 11 * s / 10, 0, 0, pressed},
+      {"Ctrl pressed behind another program's grab, held on", key::leftCtrl, t0 + s, 0,
+       t0 + 9 * s / 10, t0 + 11 * s / 10, 0, 0, pressed},
+      // A remapper holds its keyboard for good and types what it means on its own keyboard.
+      {"Ctrl held on a keyboard a remapper holds for good", key::leftCtrl, t0 + s, 0, t0 + 1,
+       INT64_MAX, 0, 1},
+      // No key comes between: the click itself has the kernel asked.
+      {"Shift pressed behind another program's grab between the letter and the click",
+       key::leftShift, t0 + 3 * s + 50'000, 0, t0 + 3 * s + 40'000, t0 + 3 * s + 60'000, 0, 0,
+       pressed},
   };
   for (const HeldCase& c : cases) {
     SCOPED_TRACE(c.what);
     DaemonHarness h(t0);
     // The click's press comes at +100 ms of the recording, at t0 + 3.1 s.
-    h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 3'000'000), false);
+    h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 3 * s), false);
     FakeDeviceSpec laptop = typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {});
-    laptop.events = {{t0 + 1'000'000, ev::key, c.modifier, 1},
-                     {t0 + 1'000'000, ev::syn, touchpad::syn::report, 0}};
-    if (c.releaseAtAll) {
-      laptop.events.push_back({t0 + 1'500'000, ev::key, c.modifier, 0});
-      laptop.events.push_back({t0 + 1'500'000, ev::syn, touchpad::syn::report, 0});
+    // A key typed early: the keyboard is one the daemon hears.
+    laptop.events = {
+        {t0 + s / 2, ev::key, key::c, 1},    {t0 + s / 2, ev::syn, touchpad::syn::report, 0},
+        {t0 + s / 2, ev::key, key::c, 0},    {t0 + s / 2, ev::syn, touchpad::syn::report, 0},
+        {c.pressUs, ev::key, c.modifier, 1}, {c.pressUs, ev::syn, touchpad::syn::report, 0}};
+    if (c.releaseUs != 0) {
+      laptop.events.push_back({c.releaseUs, ev::key, c.modifier, 0});
+      laptop.events.push_back({c.releaseUs, ev::syn, touchpad::syn::report, 0});
     }
     h.host.add(laptop, false);
     // A remapper's keyboard types a letter just before the click.
-    h.host.add(typingKeyboard("/dev/input/event9", "keyd virtual keyboard", {t0 + 3'000'000}),
-               false);
+    h.host.add(typingKeyboard("/dev/input/event9", "keyd virtual keyboard", {t0 + 3 * s}), false);
     h.start();
-    if (!c.releaseSeen) h.host.device("/dev/input/event3").deliveredUntilUs = t0 + 1'200'000;
-    h.runUntil(t0 + 5'000'000);
+    FakeDeviceHost::Device& grabbed = h.host.device("/dev/input/event3");
+    if (c.hiddenFromUs != 0) {
+      grabbed.deliveredUntilUs = c.hiddenFromUs;
+      grabbed.deliveredAgainFromUs = c.hiddenToUs;
+    }
+    grabbed.stateLeadUs = c.leadUs;
+    h.runUntil(t0 + 5 * s);
     ASSERT_TRUE(h.daemon->padGrabbed());
     EXPECT_EQ(h.daemon->counters().pressesSeen, 1u);
     EXPECT_EQ(h.daemon->counters().pressesSwallowed, c.swallowed);
-    EXPECT_EQ(h.logged("let go unseen"), !c.releaseSeen);
+    for (const char* told : {letGo, pressed}) EXPECT_EQ(h.logged(told), c.told == told) << told;
   }
 }
 
@@ -129,6 +164,43 @@ TEST(DaemonKeys, KeysThatTypeAndKeysThatWorkTheMachine) {
       EXPECT_EQ(h.daemon->counters().pressesSwallowed, c.opens ? 1u : 0u) << "value " << value;
     }
   }
+}
+
+// The keys are recorded once, by the filter while the pad is grabbed and by the daemon between
+// grabs, so a filter made at a later grab sees the window the last one had. Here a longer
+// window is chosen while a finger rests, so the filter keeps the shorter one in force for the
+// key that follows; the pad is then unplugged and plugged back, and clicked once that shorter
+// window has closed.
+TEST(DaemonKeys, AFilterMadeAtALaterGrabKeepsTheWindowTheLastOneHad) {
+  const std::string padNode = "/dev/input/event5";
+  DaemonHarness h(t0);
+  const touchpad::DeviceDescription description = madePad(2, false);
+  PadScript resting(description);
+  resting.down(t0 + 1'000'000, 0, 3000, 3000);
+  h.host.add(FakeDeviceSpec{touchpadInfo(padNode, description.name), description, resting.events},
+             false);
+  h.host.add(typingKeyboard("/dev/input/event3", "keyboard", {t0 + 2'000'000}), false);
+  h.start();
+  h.runUntil(t0 + 1'500'000);
+  ASSERT_TRUE(h.daemon->padGrabbed());
+  ASSERT_TRUE(h.daemon->handle("set windowMs 5000", asRoot).text.find("ok") != std::string::npos);
+  h.runUntil(t0 + 2'200'000);
+  h.host.remove(padNode);
+  h.runReady();
+  ASSERT_FALSE(h.daemon->padGrabbed());
+
+  PadScript clicked(description);
+  clicked.down(t0 + 3'000'000, 0, 3000, 3000)
+      .button(t0 + 3'050'000, touchpad::btn::left, true)
+      .button(t0 + 3'150'000, touchpad::btn::left, false)
+      .up(t0 + 3'200'000, 0);
+  h.host.add(FakeDeviceSpec{touchpadInfo("/dev/input/event6", description.name), description,
+                            clicked.events},
+             true);
+  h.runUntil(t0 + 4'000'000);
+  ASSERT_TRUE(h.host.device("/dev/input/event6").grabbed);
+  EXPECT_EQ(h.daemon->counters().pressesSeen, 1u);
+  EXPECT_EQ(h.daemon->counters().pressesSwallowed, 0u) << "the window of 500 ms closed at +2.5 s";
 }
 
 }  // namespace

@@ -116,15 +116,21 @@ TEST(DeviceNames, ANameThatWouldForgeLinesIsShownPrintableEverywhereAndKeptForTh
   ASSERT_TRUE(h.host.cloneDescription.has_value());
   EXPECT_EQ(h.host.cloneDescription->name, padName) << "the clone keeps the pad's own name";
 
+  // A name a member types as a choice is shown the same way, and breaks no one's status.
+  h.daemon->handle("set leftOutKeyboard Pedal\xff\x1b[2J\xc2\x9b", asMember);
   std::vector<std::string> lines = h.logLines;
   lines.insert(lines.end(), h.monitorLines.begin(), h.monitorLines.end());
   lines.push_back(h.daemon->handle("monitor", asMember).text);
   const std::string status = h.daemon->handle("status", asMember).text;
   lines.push_back(status);
+  const std::string devices = h.daemon->handle("devices", asMember).text;
+  lines.push_back(devices);
+  EXPECT_NE(devices.find("Pad<0>touchmuted: forged31m"), std::string::npos) << devices;
   for (const std::string& line : lines) EXPECT_TRUE(printable(line)) << line;
   const nlohmann::json json = nlohmann::json::parse(status);
   EXPECT_EQ(json["touchpad"]["name"], "Pad<0>touchmuted: forged31m");
   EXPECT_EQ(json["keyboards"][0], "Keys]0;owned<2>also forged\xef\xbf\xbd");
+  EXPECT_EQ(json["leftOutKeyboard"], "Pedal\xef\xbf\xbd[2J");
   EXPECT_TRUE(h.logged("keyboard: Keys]0;owned<2>also forged"));
 }
 

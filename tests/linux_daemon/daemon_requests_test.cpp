@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -139,6 +140,68 @@ TEST(DaemonRequests, ThePadsStateIsAWordWithItsReasonAndRetryApart) {
   EXPECT_EQ(grabbed["state"], "grabbed");
   EXPECT_TRUE(grabbed["reason"].is_null());
   EXPECT_TRUE(grabbed["retryInMs"].is_null());
+}
+
+// The touchpad and a keyboard left out are chosen as settings: the daemon follows the choice at
+// once, keeps it in the settings file, and starts with it next time.
+TEST(DaemonRequests, TheDevicesChosenAreFollowedAndKept) {
+  const DeviceInfo internal = touchpadInfo(padNode, "SynPS/2 Synaptics TouchPad");
+  const DeviceInfo external = touchpadInfo("/dev/input/event7", "Apple Magic Trackpad", "external");
+  const DeviceInfo laptop = keyboardInfo("/dev/input/event3", "AT Translated Set 2 keyboard");
+  const DeviceInfo pedal = keyboardInfo("/dev/input/event9", "USB Foot Pedal");
+  const auto addAll = [&](DaemonHarness& h) {
+    for (const DeviceInfo& info : {internal, external, laptop, pedal}) {
+      FakeDeviceSpec spec = synapticsPad(info.devnode, "leftmove", t0 + 60'000'000);
+      spec.info = info;
+      h.host.add(spec, false);
+    }
+  };
+  const std::int64_t settled = PadLifecycle::cloneSettleUs + 1;
+  TemporaryDirectory kept;
+  {
+    DaemonHarness h(t0);
+    addAll(h);
+    h.start();
+    h.runUntil(t0 + settled);
+    ASSERT_TRUE(h.host.device(internal.devnode).grabbed);
+    EXPECT_EQ(h.daemon->keyboardCount(), 2u);
+
+    EXPECT_EQ(answer(h, "set touchpad Apple Magic Trackpad"), (nlohmann::json{{"ok", true}}));
+    EXPECT_EQ(answer(h, "set leftOutKeyboard USB Foot Pedal"), (nlohmann::json{{"ok", true}}));
+    h.runUntil(t0 + 2 * settled);
+    EXPECT_FALSE(h.host.device(internal.devnode).grabbed);
+    EXPECT_TRUE(h.host.device(external.devnode).grabbed);
+    EXPECT_EQ(h.daemon->keyboardCount(), 1u);
+    const nlohmann::json status = answer(h, "status");
+    EXPECT_EQ(status["touchpadChosen"], "Apple Magic Trackpad");
+    EXPECT_EQ(status["leftOutKeyboard"], "USB Foot Pedal");
+    std::string error;
+    DeviceChoice stored;
+    std::ifstream in(h.settings.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(parseSettingsJson(text, error, &stored).has_value()) << error;
+    EXPECT_EQ(stored, (DeviceChoice{"Apple Magic Trackpad", "USB Foot Pedal"}));
+    writeText(kept.path() + "/settings.json", text);
+
+    // Taken back: the built-in pad and every keyboard again.
+    EXPECT_EQ(answer(h, "set touchpad")["ok"], true);
+    EXPECT_EQ(answer(h, "set leftOutKeyboard")["ok"], true);
+    h.runUntil(t0 + 3 * settled);
+    EXPECT_TRUE(h.host.device(internal.devnode).grabbed);
+    EXPECT_EQ(h.daemon->keyboardCount(), 2u);
+  }
+  // A daemon that starts with the file follows the choice from the first moment.
+  DaemonHarness h(t0);
+  writeText(h.settings.path(), [&] {
+    std::ifstream in(kept.path() + "/settings.json");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+  addAll(h);
+  h.start();
+  h.runUntil(t0 + settled);
+  EXPECT_TRUE(h.host.device(external.devnode).grabbed);
+  EXPECT_FALSE(h.host.device(internal.devnode).grabbed);
+  EXPECT_EQ(h.daemon->keyboardCount(), 1u);
 }
 
 }  // namespace

@@ -61,28 +61,38 @@ FakeInputDevice::~FakeInputDevice() {
   --d.opened;
 }
 
-// As libevdev describes an open device: with the slot the kernel has selected now.
+namespace {
+
+// What the kernel has taken of a device: everything due by now, or further when it is ahead.
+std::int64_t takenUntil(const FakeDeviceHost::Device& d, std::int64_t nowUs) {
+  return std::max(nowUs, d.kernelUntilUs);
+}
+
+}  // namespace
+
+// As libevdev describes an open device: with the values the kernel holds now.
 touchpad::DeviceDescription FakeInputDevice::description() const {
   const FakeDeviceHost::Device& d = host_.device(devnode_);
   touchpad::DeviceDescription description = d.spec.description;
   for (const InputEvent& e : d.spec.events) {
-    if (e.timeUs > host_.nowUs()) break;
-    if (e.type == touchpad::ev::abs && e.code == touchpad::abs::mtSlot)
-      description.axes[touchpad::abs::mtSlot].value = e.value;
+    if (e.timeUs > takenUntil(d, host_.nowUs())) break;
+    if (e.type == touchpad::ev::abs && e.code <= touchpad::abs::mtSlot)
+      description.axes[e.code].value = e.value;
   }
   return description;
 }
 
-// The kernel's state: every event due by now, read or not.
+// The kernel's state: every event it has taken, read or not.
 DeviceState FakeInputDevice::state() const {
-  const FakeDeviceHost::Device& d = host_.device(devnode_);
+  FakeDeviceHost::Device& d = host_.device(devnode_);
+  if (d.stateLeadUs > 0) d.kernelUntilUs = std::max(d.kernelUntilUs, host_.nowUs() + d.stateLeadUs);
   DeviceState state;
   state.trackingIds.assign(static_cast<std::size_t>(d.spec.description.slotCount()), -1);
   std::map<std::uint16_t, bool> keys;
   std::map<std::pair<std::size_t, std::uint16_t>, std::int32_t> slotValues;
-  std::size_t slot = 0;
+  auto slot = static_cast<std::size_t>(d.spec.description.axes[touchpad::abs::mtSlot].value);
   for (const InputEvent& e : d.spec.events) {
-    if (e.timeUs > host_.nowUs()) break;
+    if (e.timeUs > takenUntil(d, host_.nowUs())) break;
     if (e.type == touchpad::ev::key) keys[e.code] = e.value != 0;
     if (e.type != touchpad::ev::abs || e.code < touchpad::abs::mtSlot) continue;
     if (e.code == touchpad::abs::mtSlot) {
@@ -95,6 +105,7 @@ DeviceState FakeInputDevice::state() const {
       }
     }
   }
+  if (!state.trackingIds.empty()) state.slot = static_cast<int>(slot);
   for (const auto& [code, down] : keys)
     if (down) state.keysDown.push_back(code);
   for (const auto& [where, value] : slotValues)
@@ -106,9 +117,10 @@ ReadStatus FakeInputDevice::read(std::vector<InputEvent>& events) {
   FakeDeviceHost::Device& d = host_.device(devnode_);
   signal_.clear();
   if (!d.present) return ReadStatus::gone;
-  while (d.cursor < d.spec.events.size() && d.spec.events[d.cursor].timeUs <= host_.nowUs()) {
+  while (d.cursor < d.spec.events.size() &&
+         d.spec.events[d.cursor].timeUs <= takenUntil(d, host_.nowUs())) {
     const InputEvent& e = d.spec.events[d.cursor++];
-    if (e.timeUs <= d.deliveredUntilUs) events.push_back(e);
+    if (e.timeUs <= d.deliveredUntilUs || e.timeUs >= d.deliveredAgainFromUs) events.push_back(e);
   }
   return ReadStatus::ok;
 }
@@ -119,6 +131,15 @@ bool FakeInputDevice::grab(std::string& error) {
     error = "Device or resource busy";
     return false;
   }
+  // They came just before the grab took hold: due now, after all that is due already.
+  auto at = std::find_if(d.spec.events.begin() + static_cast<std::ptrdiff_t>(d.cursor),
+                         d.spec.events.end(),
+                         [&](const InputEvent& e) { return e.timeUs > host_.nowUs(); });
+  for (InputEvent e : d.arriveAtGrab) {
+    e.timeUs = host_.nowUs();
+    at = d.spec.events.insert(at, e) + 1;
+  }
+  d.arriveAtGrab.clear();
   d.grabbed = true;
   ++d.grabs;
   return true;
@@ -186,7 +207,9 @@ void FakeDeviceHost::add(FakeDeviceSpec spec, bool announce) {
     changes_.push_back({DeviceChange::Action::add, spec.info});
     monitor_.raise();
   }
-  devices_[devnode] = Device{std::move(spec)};
+  Device added;
+  added.spec = std::move(spec);
+  devices_[devnode] = std::move(added);
 }
 
 void FakeDeviceHost::remove(const std::string& devnode) {

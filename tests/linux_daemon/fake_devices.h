@@ -117,9 +117,18 @@ class FakeDeviceHost final : public DeviceHost {
     bool present = true;
     bool grabbed = false;
     bool grabbedByAnother = false;  // its grabs are refused
-    // Events after this reach no reader, as when another program grabs the device; the
-    // kernel's state still follows them.
+    // Events after this reach no reader, as when another program grabs the device, until
+    // that program lets go; the kernel's state still follows them.
     std::int64_t deliveredUntilUs = INT64_MAX;
+    std::int64_t deliveredAgainFromUs = INT64_MAX;
+    // The kernel is this far ahead of the daemon's last read by the time the daemon asks it for
+    // its state, as when the daemon was slow: what came in that time is in the state, and
+    // readable from then on.
+    std::int64_t stateLeadUs = 0;
+    std::int64_t kernelUntilUs = INT64_MIN;  // what the kernel has taken beyond now
+    // Events that come between the daemon's last read and its grab, as the grab is made: every
+    // reader got them, and they wait in the daemon's queue.
+    std::vector<touchpad::InputEvent> arriveAtGrab;
     int grabs = 0;
     int opened = 0;
   };

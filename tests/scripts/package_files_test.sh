@@ -9,7 +9,8 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 compare="$here/../../scripts/package-files.sh"
 arch_dirs=(sbindir=/usr/bin unitdir=/usr/lib/systemd/system udevrulesdir=/usr/lib/udev/rules.d
-           sysusersdir=/usr/lib/sysusers.d modulesloaddir=/usr/lib/modules-load.d)
+           sysusersdir=/usr/lib/sysusers.d modulesloaddir=/usr/lib/modules-load.d
+           zshcompletionsdir=/usr/share/zsh/site-functions)
 daemon_files="./usr/bin/touchmuted
 ./usr/bin/touchmutectl
 ./usr/lib/systemd/system/touchmute.service
@@ -17,7 +18,10 @@ daemon_files="./usr/bin/touchmuted
 ./usr/lib/sysusers.d/touchmute.conf
 ./usr/lib/modules-load.d/touchmute.conf
 ./usr/share/man/man8/touchmuted.8.gz
-./usr/share/man/man1/touchmutectl.1.zst"
+./usr/share/man/man1/touchmutectl.1.zst
+./usr/share/bash-completion/completions/touchmutectl
+./usr/share/zsh/site-functions/_touchmutectl
+./usr/share/fish/vendor_completions.d/touchmutectl.fish"
 
 failures=0
 # check NAME WANTED-STATUS WANTED-WORDS PACKAGE FILES [DIR=...]: FILES on stdin, compared.
@@ -31,7 +35,7 @@ check() {
   fi
 }
 
-check "the daemon's files" 0 "touchmute: 8 files" touchmute "$daemon_files" "${arch_dirs[@]}"
+check "the daemon's files" 0 "touchmute: 11 files" touchmute "$daemon_files" "${arch_dirs[@]}"
 check "a file missing" 1 "< /usr/bin/touchmutectl" touchmute \
   "$(grep -v touchmutectl$ <<<"$daemon_files")" "${arch_dirs[@]}"
 check "a file too many" 1 "> /usr/bin/touchmute-replay" touchmute \
@@ -42,7 +46,7 @@ check "the daemon's files as the indicator's" 1 "< /usr/bin/touchmute-indicator"
   touchmute-indicator "$daemon_files" "${arch_dirs[@]}"
 check "a folder not given" 2 "no folder given for @unitdir@" touchmute "$daemon_files" \
   sbindir=/usr/bin udevrulesdir=/usr/lib/udev/rules.d sysusersdir=/usr/lib/sysusers.d \
-  modulesloaddir=/usr/lib/modules-load.d
+  modulesloaddir=/usr/lib/modules-load.d zshcompletionsdir=/usr/share/zsh/site-functions
 
 if ((failures)); then
   echo "package_files_test: $failures case(s) failed"

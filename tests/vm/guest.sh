@@ -34,6 +34,13 @@ selected() { # name
   for w in "${wanted[@]}"; do [[ "$1" == "$w"* ]] && return 0; done
   return 1
 }
+# Whether any case whose name starts with PREFIX is to run.
+any_selected() { # prefix
+  ((${#wanted[@]} == 0)) && return 0
+  local w
+  for w in "${wanted[@]}"; do [[ "$1" == "$w"* || "$w" == "$1"* ]] && return 0; done
+  return 1
+}
 
 case_name=""
 case_line=0
@@ -211,6 +218,14 @@ pointer_summary() {
   echo "buttons: $buttons; motion $motion; scroll $scroll; gestures $gestures"
 }
 passed_left() { [ "$left_pressed" -ge 1 ] && [ "$left_released" -ge 1 ]; }
+clone_sysname() { sysname "$clone_node"; }
+restart_daemon() {
+  begin restart
+  systemctl start touchmute
+  wait_clone 15
+  wait_grabbed
+  sleep 2
+}
 
 cleanup() {
   local pid
@@ -218,6 +233,12 @@ cleanup() {
   journalctl -b --no-pager -o short-monotonic -u touchmute >"$out/journal.txt"
 }
 trap cleanup EXIT
+
+# The cases kept in files of their own, one idea each; they use the helpers above and below.
+for cases_file in "$share"/case-files/*.sh; do
+  # shellcheck source=/dev/null
+  source "$cases_file"
+done
 
 echo "== installing the package"
 deb=$(ls "$share"/touchmute_*.deb)
@@ -308,6 +329,8 @@ if selected typing-tap-freeze-off; then
   touchmutectl freeze on >/dev/null
 fi
 
+window_cases
+
 # ---- deliberate, off, any keyboard
 
 if selected deliberate-shift-tap; then
@@ -391,16 +414,10 @@ if selected at-start; then
   wait_grabbed
 fi
 
+handover_cases
+
 # ---- fail-open: whatever happens to the daemon or the pad, nothing stays down or lost
 
-clone_sysname() { sysname "$clone_node"; }
-restart_daemon() {
-  begin restart
-  systemctl start touchmute
-  wait_clone 15
-  wait_grabbed
-  sleep 2
-}
 if selected package-security; then
   begin package-security
   exposure=$(systemd-analyze security touchmute 2>&1 | grep -oE 'Overall exposure level.*: [0-9.]+' | grep -oE '[0-9.]+$')
@@ -464,6 +481,7 @@ if selected fail-open-stop-click; then
   judge $? "copy $copy: pressed $pressed, released after the stop $released; $(pointer_summary)"
   restart_daemon
 fi
+stop_cases
 if selected fail-open-pad-removed; then
   begin fail-open-pad-removed
   copy=$(clone_sysname)
@@ -486,6 +504,8 @@ if selected fail-open-pad-removed; then
   [ "$removed" -eq 2 ] && [ "$running" = active ] && [ -n "$new_copy" ] && [ "$taps" -eq 2 ]
   judge $? "pad and copy $copy removed: $removed of 2; daemon $running; new pad $(sysname "$pad"), new copy ${new_copy:-none}; BTN_LEFT events from it: $taps of 2"
 fi
+
+slotless_cases
 
 # ---- the package
 
@@ -567,6 +587,7 @@ if selected cost; then
   awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 4.0) }'
   judge $? "$per_frame system calls per frame ($calls over $frames frames: $each; besides, now and then: $other)"
 fi
+keys_cases
 if selected package-journal-no-keys; then
   begin package-journal-no-keys
   journal=$(journalctl -u touchmute -o cat --no-pager)

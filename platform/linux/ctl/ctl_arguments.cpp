@@ -16,11 +16,12 @@ struct CommandHelp {
   const char* summary;
 };
 
-constexpr std::array<CommandHelp, 14> commands{{
+constexpr std::array<CommandHelp, 17> commands{{
     {"status", "status [--json]",
      "whether TouchMute is filtering, its settings, devices, counters"},
     {"on", "on", "turn TouchMute on"},
     {"off", "off", "turn TouchMute off"},
+    {"enabled", "enabled [on|off]", "show or set whether TouchMute is on"},
     {"toggle", "toggle", "turn TouchMute on if it is off, off if it is on"},
     {"window", "window [LENGTH]", "show or set the typing window: 100ms to 10s (500ms, 1.5s, 750)"},
     {"freeze", "freeze [on|off]", "show or set whether the cursor also freezes while typing"},
@@ -30,15 +31,45 @@ constexpr std::array<CommandHelp, 14> commands{{
     {"monitor", "monitor [--json] [--follow]", "print one line per decision until interrupted"},
     {"reload", "reload", "read the settings file again, and say what is wrong with it"},
     {"devices", "devices", "the touchpads and keyboards touchmuted sees, and which it uses"},
+    {"touchpad", "touchpad [NAME | --built-in]",
+     "show or choose the touchpad to guard, by its name in `touchmutectl devices`"},
+    {"leave-out", "leave-out [KEYBOARD | --none]",
+     "show or choose one keyboard whose keys open no window (a foot pedal, a macro pad)"},
     {"doctor", "doctor", "check each link from the service to the panel, and say what to fix"},
     {"hold", "hold [--] COMMAND [ARGS...]", "run COMMAND with TouchMute held off until it exits"},
     {"help", "help [COMMAND]", "this text, or one command's"},
 }};
 
+// The settings' own names, as status --json and the settings file spell them, work as commands
+// too, so a user who reads one form can type it.
+constexpr std::array<std::pair<const char*, const char*>, 4> aliases{{
+    {"enabled", "enabled"},
+    {"windowMs", "window"},
+    {"blockCursor", "freeze"},
+    {"blockScroll", "block-scroll"},
+}};
+
+std::string_view canonical(std::string_view name) {
+  for (const auto& [alias, command] : aliases)
+    if (name == alias) return command;
+  return name;
+}
+
 const CommandHelp* findCommand(std::string_view name) {
+  name = canonical(name);
   for (const CommandHelp& c : commands)
     if (name == c.name) return &c;
   return nullptr;
+}
+
+// Built by appending: GCC 12 at -O3 warns falsely about "\"" + std::string(...).
+std::string quoted(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 2);
+  text += '"';
+  text += word;
+  text += '"';
+  return text;
 }
 
 std::string tryHelp(std::string_view verb) {
@@ -111,6 +142,7 @@ std::optional<std::string> ctlHelp(std::string_view topic) {
       "  --socket PATH, --socket=PATH  the control socket (default /run/touchmute/control)\n"
       "  -h, --help                    this text, or with a command, that command's\n"
       "  --version                     the version\n"
+      "The settings' own names work as commands too: windowMs, blockCursor, blockScroll.\n"
       "See touchmutectl(1).\n";
   return text;
 }
@@ -160,7 +192,7 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     const std::size_t topicAt = !words.empty() && words[0] == "help" ? 1 : 0;
     if (words.size() > topicAt) {
       if (findCommand(words[topicAt]) == nullptr) return unknown(words[topicAt]);
-      command.topic = std::string(words[topicAt]);
+      command.topic = std::string(canonical(words[topicAt]));
     }
     return command;
   }
@@ -169,17 +201,16 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     error = "no command given; try \"touchmutectl --help\"";
     return std::nullopt;
   }
-  const std::string_view verb = words[0];
-  if (findCommand(verb) == nullptr) return unknown(verb);
+  if (findCommand(words[0]) == nullptr) return unknown(words[0]);
+  const std::string_view verb = canonical(words[0]);
   const std::span<const std::string_view> rest = std::span(words).subspan(1);
   if (!afterDashes.empty() && verb != "hold") {
-    error = "\"" + std::string(verb) + "\" takes nothing after \"--\"" + tryHelp(verb);
+    error = quoted(verb) + " takes nothing after \"--\"" + tryHelp(verb);
     return std::nullopt;
   }
   const auto noMore = [&](std::size_t allowed) {
     if (rest.size() <= allowed) return true;
-    error = "\"" + std::string(verb) + "\" does not take \"" + std::string(rest[allowed]) + "\"" +
-            tryHelp(verb);
+    error = quoted(verb) + " does not take " + quoted(rest[allowed]) + tryHelp(verb);
     return false;
   };
   const auto request = [&](std::string line) {
@@ -241,6 +272,7 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     if (!length(ms)) return std::nullopt;
     return request("set windowMs " + std::to_string(ms));
   }
+  if (verb == "enabled") return switchCommand("enabled");
   if (verb == "freeze") return switchCommand("blockCursor");
   if (verb == "block-scroll") return switchCommand("blockScroll");
   if (verb == "test") {
@@ -255,7 +287,7 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
       } else if (option == "--follow" || option == "-f") {
         command.follow = true;
       } else {
-        error = "\"monitor\" does not take \"" + std::string(option) + "\"" + tryHelp(verb);
+        error = quoted("monitor") + " does not take " + quoted(option) + tryHelp(verb);
         return std::nullopt;
       }
     }
@@ -266,6 +298,20 @@ std::optional<CtlCommand> parseCtlArguments(std::span<const std::string_view> ar
     if (!noMore(0)) return std::nullopt;
     return request("reload");
   }
+  // A device's name, with its spaces; the option alone takes the choice back.
+  const auto deviceChoice = [&](const char* shown, const char* setting, std::string_view none) {
+    if (rest.empty()) {
+      command.verb = CtlCommand::Verb::show;
+      command.shown = shown;
+      return request("status");
+    }
+    const std::string name = joined(rest);
+    return request(std::string("set ") + setting + (name == none ? "" : " " + name));
+  };
+  if (verb == "touchpad")
+    return std::optional(deviceChoice("touchpadChosen", "touchpad", "--built-in"));
+  if (verb == "leave-out")
+    return std::optional(deviceChoice("leftOutKeyboard", "leftOutKeyboard", "--none"));
   if (verb == "devices") {
     if (!noMore(0)) return std::nullopt;
     command.verb = CtlCommand::Verb::devices;

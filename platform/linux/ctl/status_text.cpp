@@ -142,9 +142,11 @@ std::optional<std::string> formatDevices(std::string_view statusJson) {
 
 std::optional<std::string> formatSetting(std::string_view statusJson, std::string_view name) {
   const nlohmann::json status = nlohmann::json::parse(statusJson, nullptr, false);
-  if (!status.is_object()) return std::nullopt;
+  if (!status.is_object() || !status.contains("enabled")) return std::nullopt;
   const auto found = status.find(std::string(name));
   if (found == status.end()) return std::nullopt;
+  if (found->is_null()) return std::string(name == "touchpadChosen" ? "the built-in one" : "none");
+  if (found->is_string()) return found->get<std::string>();
   if (found->is_boolean()) return std::string(onWord(found->get<bool>()));
   if (found->is_number_integer()) return windowText(found->get<std::int64_t>());
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/printable_name.h"
 #include "platform/linux/daemon/settings_file.h"
 
 namespace touchmute::daemon {
@@ -101,6 +102,13 @@ std::string ControlAnswers::statusJson(const Peer& peer) const {
   } else {
     json["touchpad"] = nullptr;
   }
+  const DeviceChoice& choice = settings_.devices();
+  // As a member typed them: shown printable, like the devices' own names.
+  json["touchpadChosen"] = choice.touchpad.empty() ? nlohmann::json(nullptr)
+                                                   : nlohmann::json(printableName(choice.touchpad));
+  json["leftOutKeyboard"] = choice.leftOutKeyboard.empty()
+                                ? nlohmann::json(nullptr)
+                                : nlohmann::json(printableName(choice.leftOutKeyboard));
   json["keyboards"] = nlohmann::json::array();
   for (const std::string& name : keyboards_.names()) json["keyboards"].push_back(name);
   const touchpad::FilterCounters c = pipeline_.counters();
@@ -147,6 +155,17 @@ ControlAnswer ControlAnswers::handle(std::string_view line, const Peer& peer) {
                                     (pad ? pad->info().shownName : std::string("(no touchpad)")));
     }
     case ControlRequest::Kind::set: {
+      if (request->name == "touchpad" || request->name == "leftOutKeyboard") {
+        DeviceChoice choice = settings_.devices();
+        (request->name == "touchpad" ? choice.touchpad : choice.leftOutKeyboard) = request->value;
+        const std::string unsaved = settings_.setDevices(choice);
+        nlohmann::ordered_json answer{{"ok", true}};
+        if (!unsaved.empty()) {
+          answer["saved"] = false;
+          answer["saveError"] = unsaved;
+        }
+        return ControlAnswer::once(dumped(answer));
+      }
       touchpad::TouchpadSettings changed = settings_.settings();
       if (!applySetting(*request, changed, error)) return failure(error);
       const std::string unsaved = settings_.set(changed);

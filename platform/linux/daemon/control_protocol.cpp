@@ -45,6 +45,19 @@ std::optional<ControlRequest> parseControlRequest(std::string_view line, std::st
     return ControlRequest{ControlRequest::Kind::devices, {}, {}};
   if (parts.size() == 2 && parts[0] == "test")
     return ControlRequest{ControlRequest::Kind::test, {}, std::string(parts[1])};
+  // A device's name may hold spaces: for the device choices the value is the rest of the line,
+  // and none at all clears the choice.
+  if (parts.size() >= 2 && parts[0] == "set" &&
+      (parts[1] == "touchpad" || parts[1] == "leftOutKeyboard")) {
+    std::string_view rest =
+        line.substr(static_cast<std::size_t>(parts[1].data() - line.data()) + parts[1].size());
+    const auto start = rest.find_first_not_of(" \t");
+    rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r' ||
+                             rest.back() == '\n'))
+      rest.remove_suffix(1);
+    return ControlRequest{ControlRequest::Kind::set, std::string(parts[1]), std::string(rest)};
+  }
   if (parts.size() == 3 && parts[0] == "set")
     return ControlRequest{ControlRequest::Kind::set, std::string(parts[1]), std::string(parts[2])};
   if (parts.size() == 2 && parts[0] == "hold") {

@@ -30,6 +30,10 @@ Daemon::Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& se
                    },
                }) {
   answers_.setRouting(&routing_);
+  settings_.onDevicesChanged([this](const DeviceChoice& choice) {
+    routing_.choose(choice);
+    rearm();
+  });
 }
 
 Daemon::~Daemon() {
@@ -46,6 +50,7 @@ bool Daemon::start() {
   }
   loop_.setAfterWake([this] { afterWake(); });
   started_ = true;
+  routing_.setChoice(settings_.devices());
   routing_.takePresent();
   return true;
 }

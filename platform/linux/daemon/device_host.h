@@ -52,6 +52,9 @@ struct DeviceChange {
 struct DeviceState {
   std::vector<std::uint16_t> keysDown;    // EV_KEY codes, buttons and BTN_TOUCH included
   std::vector<std::int32_t> trackingIds;  // one per slot; -1 for an empty slot
+  // The slot selected (ABS_MT_SLOT): the kernel names a slot only when it changes, so the pad's
+  // next per-slot values go to this one.
+  int slot = 0;
   // Every other per-slot value of every slot, for a pad.
   std::vector<touchpad::SlotValue> slotValues;
 };

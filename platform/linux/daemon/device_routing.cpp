@@ -6,7 +6,7 @@ DeviceRouting::DeviceRouting(DeviceHost& host, const Log& log, std::string touch
                              Keyboards& keyboards, Pad pad)
     : host_(host),
       log_(log),
-      touchpadName_(std::move(touchpadName)),
+      commandLineTouchpad_(std::move(touchpadName)),
       keyboards_(keyboards),
       pad_(std::move(pad)) {}
 
@@ -17,7 +17,7 @@ bool DeviceRouting::isThePad(const DeviceInfo& device) const {
 
 bool DeviceRouting::isPadCandidate(const DeviceInfo& device) const {
   if (device.isClone() || !device.property("ID_INPUT_TOUCHPAD", "1")) return false;
-  if (!touchpadName_.empty()) return device.name == touchpadName_;
+  if (!touchpadName().empty()) return device.name == touchpadName();
   // The built-in pad: udev's word when it has one, and any pad it says nothing about.
   return !device.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
 }
@@ -26,6 +26,7 @@ bool DeviceRouting::isPadCandidate(const DeviceInfo& device) const {
 // them is typing. A pointing device with a few keys is none: its motion would wake the daemon.
 bool DeviceRouting::isKeyboard(const DeviceInfo& device) const {
   if (device.isClone() || isThePad(device)) return false;
+  if (!choice_.leftOutKeyboard.empty() && device.name == choice_.leftOutKeyboard) return false;
   if (device.property("ID_INPUT_KEYBOARD", "1")) return true;
   if (!device.property("ID_INPUT_KEY", "1")) return false;
   for (const char* pointer :
@@ -43,16 +44,19 @@ std::vector<DeviceRouting::SeenDevice> DeviceRouting::survey(
     if (device.property("ID_INPUT_TOUCHPAD", "1")) {
       SeenDevice d{"touchpad", &device, isThePad(device), {}};
       if (!d.used) {
-        d.why = !touchpadName_.empty()    ? "not the touchpad named \"" + touchpadName_ + "\""
-                : !isPadCandidate(device) ? "an external touchpad; choose it with --touchpad NAME"
-                                          : "another touchpad is used; choose with --touchpad NAME";
+        d.why = !touchpadName().empty() ? "not the touchpad chosen, \"" + touchpadName() + "\""
+                : !isPadCandidate(device)
+                    ? "an external touchpad; choose it with: touchmutectl touchpad NAME"
+                    : "another touchpad is used; choose with: touchmutectl touchpad NAME";
       }
       seen.push_back(std::move(d));
     } else if (device.property("ID_INPUT_KEY", "1") || device.property("ID_INPUT_KEYBOARD", "1")) {
       SeenDevice d{"keyboard", &device, keyboards_.has(device.devnode), {}};
       if (!d.used) {
-        d.why = isKeyboard(device) ? "not opened; see the journal"
-                                   : "a pointing device with keys: its keys are no typing";
+        d.why = !choice_.leftOutKeyboard.empty() && device.name == choice_.leftOutKeyboard
+                    ? "left out by choice (touchmutectl leave-out --none takes it back)"
+                : isKeyboard(device) ? "not opened; see the journal"
+                                     : "a pointing device with keys: its keys are no typing";
       }
       seen.push_back(std::move(d));
     }
@@ -63,9 +67,9 @@ std::vector<DeviceRouting::SeenDevice> DeviceRouting::survey(
 void DeviceRouting::takePresent() {
   for (const DeviceInfo& device : host_.enumerate()) consider(device);
   if (pad_.current() == nullptr) {
-    log_.warning(touchpadName_.empty()
+    log_.warning(touchpadName().empty()
                      ? "no built-in touchpad yet; waiting for one"
-                     : "no touchpad named \"" + touchpadName_ + "\" yet; waiting for it");
+                     : "no touchpad named \"" + touchpadName() + "\" yet; waiting for it");
   }
 }
 
@@ -79,7 +83,7 @@ void DeviceRouting::consider(const DeviceInfo& device) {
     pad_.take(device);
   } else if (isPadCandidate(device) && !isThePad(device)) {
     log_.notice("another touchpad, not taken: " + device.shownName + " (" + device.devnode +
-                "); choose one with --touchpad NAME");
+                "); choose one with: touchmutectl touchpad NAME");
   }
   if (isKeyboard(device) && !keyboards_.has(device.devnode)) keyboards_.take(device);
 }
@@ -88,6 +92,25 @@ void DeviceRouting::findPad() {
   for (const DeviceInfo& device : host_.enumerate()) {
     if (pad_.current() != nullptr) return;
     if (isPadCandidate(device)) pad_.take(device);
+  }
+}
+
+void DeviceRouting::choose(const DeviceChoice& choice) {
+  choice_ = choice;
+  if (const PadLifecycle* pad = pad_.current(); pad != nullptr && !isPadCandidate(pad->info()))
+    pad_.release("another touchpad was chosen");
+  const std::vector<DeviceInfo> present = host_.enumerate();
+  if (pad_.current() == nullptr) {
+    for (const DeviceInfo& device : present) {
+      if (pad_.current() != nullptr) break;
+      if (isPadCandidate(device)) pad_.take(device);
+    }
+  }
+  for (const DeviceInfo& device : present) {
+    if (device.devnode.empty()) continue;
+    const bool held = keyboards_.has(device.devnode);
+    if (held && !isKeyboard(device)) keyboards_.drop(device.devnode, "left out by choice");
+    if (!held && isKeyboard(device)) keyboards_.take(device);
   }
 }
 

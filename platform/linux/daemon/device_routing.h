@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/daemon/device_choice.h"
 #include "platform/linux/daemon/device_host.h"
 #include "platform/linux/daemon/keyboards.h"
 #include "platform/linux/daemon/log.h"
@@ -37,6 +38,11 @@ class DeviceRouting final {
   void readChanges();
   // Takes the first pad present, when none is held.
   void findPad();
+  // The user chose other devices: the pad let go if it is no longer the one, the keyboards
+  // taken or dropped to match.
+  void choose(const DeviceChoice& choice);
+  // The choice at start, before the devices present are taken.
+  void setChoice(const DeviceChoice& choice) { choice_ = choice; }
 
   // A touchpad or keyboard udev knows, whether the daemon uses it, and why not when it does not.
   struct SeenDevice {
@@ -57,7 +63,12 @@ class DeviceRouting final {
 
   DeviceHost& host_;
   const Log& log_;
-  std::string touchpadName_;
+  const std::string& touchpadName() const {
+    return choice_.touchpad.empty() ? commandLineTouchpad_ : choice_.touchpad;
+  }
+
+  std::string commandLineTouchpad_;  // --touchpad
+  DeviceChoice choice_;
   Keyboards& keyboards_;
   Pad pad_;
   std::vector<DeviceChange> changes_;

@@ -81,6 +81,8 @@ class EvdevInputDevice final : public InputDevice {
     }
     const int slots = libevdev_get_num_slots(device_);
     if (slots <= 0) return state;
+    if (input_absinfo slot{}; ::ioctl(fd_, EVIOCGABS(ABS_MT_SLOT), &slot) >= 0)
+      state.slot = slot.value;
     std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
     const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
     for (unsigned code = ABS_MT_SLOT + 1; code < touchpad::abs::count; ++code) {

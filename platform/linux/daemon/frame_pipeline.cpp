@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guard/typing_window.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon {
@@ -54,7 +55,8 @@ void FramePipeline::process() {
 void FramePipeline::frame(std::span<const InputEvent> frame, std::int64_t timeUs) {
   if (filter_) {
     advance(timeUs);
-    if (typing_.modifierHeld() && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
+    // In the window, a held modifier makes a touch or a click deliberate.
+    if (typing().windowOpen(timeUs) && startsSomething(frame)) hooks_.confirmModifiers(timeUs);
     filter_->frame(frame, out_);
     flush();
     hooks_.decided(timeUs);
@@ -68,8 +70,11 @@ void FramePipeline::frame(std::span<const InputEvent> frame, std::int64_t timeUs
 // The filter starts from what the keyboards hold and the window already open, and from what the
 // kernel holds in the pad's slots and in the fresh clone's.
 void FramePipeline::startFilter() {
-  filter_ = std::make_unique<touchpad::TouchpadFilter>(pad_->device()->description(), settings_);
-  filter_->startLive(typing_, pad_->cloneDescription(), pad_->stateAtGrab().slotValues);
+  touchpad::DeviceDescription pad = pad_->device()->description();
+  const DeviceState& state = pad_->stateAtGrab();
+  if (pad.slotCount() > 0) pad.axes[touchpad::abs::mtSlot].value = state.slot;
+  filter_ = std::make_unique<touchpad::TouchpadFilter>(pad, settings_);
+  filter_->startLive(typing_, pad_->cloneDescription(), state.slotValues);
 }
 
 void FramePipeline::stopFilter() {
@@ -79,14 +84,18 @@ void FramePipeline::stopFilter() {
   filter_->stop(out_);
   flush();
   earlier_ += filter_->counters();
+  typing_ = filter_->typing();
   filter_.reset();
 }
 
 void FramePipeline::key(int keyboard, InputEvent event) {
-  typing_.key(keyboard, event, settings_.windowMs * 1000);
   if (filter_) {
     advance(event.timeUs);
     filter_->key(keyboard, event);
+  } else {
+    // With no contact to wait for, a change of settings holds at once, as it does in the filter
+    // once the pad is free.
+    typing_.key(keyboard, event, static_cast<std::int64_t>(windowNanos(settings_.windowMs) / 1000));
   }
   lastTimeUs_ = event.timeUs;
 }

@@ -25,7 +25,7 @@ class FramePipeline final {
   struct Hooks {
     // Hands down every key stamped at or before the moment, oldest first.
     std::function<void(std::int64_t timeUs)> keysUpTo;
-    // A frame that starts a contact or a press comes next while a modifier is held.
+    // A frame that starts a contact or a press comes next, in the window.
     std::function<void(std::int64_t timeUs)> confirmModifiers;
     // The filter decided up to this moment: its counters may have moved.
     std::function<void(std::int64_t timeUs)> decided;
@@ -65,9 +65,10 @@ class FramePipeline final {
   void changeSettings(const touchpad::TouchpadSettings& settings);
   std::optional<std::int64_t> deadline() const;
 
-  // The modifiers held and the typing window, which a filter made at a later grab starts
-  // from. No key itself is kept.
-  const touchpad::TypingKeys& typing() const { return typing_; }
+  // The one record of the keys: the modifiers held and the typing window. The filter holds it
+  // while the pad is grabbed; otherwise it is kept here, for the filter of the next grab to
+  // start from. No key itself is kept.
+  const touchpad::TypingKeys& typing() const { return filter_ ? filter_->typing() : typing_; }
   // Of every filter so far.
   touchpad::FilterCounters counters() const;
   // Of the current filter; null while the pad is not grabbed.
@@ -85,7 +86,7 @@ class FramePipeline final {
   PadLifecycle* pad_ = nullptr;
   std::vector<touchpad::InputEvent> padQueue_;
   std::unique_ptr<touchpad::TouchpadFilter> filter_;  // while the pad is grabbed
-  touchpad::TypingKeys typing_;
+  touchpad::TypingKeys typing_;                       // while the pad is not grabbed
   std::int64_t lastTimeUs_ = INT64_MIN;
   touchpad::FilterCounters earlier_;  // of the filters of pads since let go
   std::vector<touchpad::InputEvent> out_;

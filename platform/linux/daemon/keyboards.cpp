@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/daemon/command_keys.h"
 #include "touchpad/input_codes.h"
 #include "touchpad/typing_keys.h"
 
@@ -74,6 +73,7 @@ void Keyboards::readable(int id) {
     dropAt(found, "read failed");
     return;
   }
+  found->heard = found->heard || !found->queue.empty();
   if (read_) read_();
 }
 
@@ -92,40 +92,64 @@ void Keyboards::passUpTo(std::int64_t timeUs) {
 }
 
 void Keyboards::feed(int keyboard, InputEvent event) {
-  if (event.type != touchpad::ev::key || isCommandKey(event.code)) return;
+  if (event.type != touchpad::ev::key) return;
   // A key read late keeps the order of what was already decided.
   event.timeUs = std::max(event.timeUs, pipeline_.lastTimeUs());
-  if (event.value != 0 && !touchpad::TypingKeys::isModifierKey(event.code) &&
-      pipeline_.typing().modifierHeld()) {
-    // A held modifier keeps this key from opening the window: be sure it is held.
-    confirmModifiers(event.timeUs);
-  }
+  // Whether a modifier is held decides whether this key opens the window: be sure of it.
+  if (event.value != 0 && touchpad::TypingKeys::types(event.code)) confirmModifiers(event.timeUs);
   pipeline_.key(keyboard, event);
 }
 
-// A keyboard another program grabs sends its readers no more events, not even the releases of
-// what it held then: a Ctrl or Super would stay down and keep every key from typing, a Shift
-// would let every click through. So a modifier that is about to decide something is checked
-// against what the kernel holds, and one it no longer holds is let go now.
+namespace {
+
+bool contains(const std::vector<std::uint16_t>& codes, std::uint16_t code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+bool queued(const std::vector<InputEvent>& queue, std::uint16_t code, bool press) {
+  return std::any_of(queue.begin(), queue.end(), [&](const InputEvent& e) {
+    return e.type == touchpad::ev::key && e.code == code && (e.value != 0) == press;
+  });
+}
+
+}  // namespace
+
+// A keyboard another program grabs sends its readers no more events: not the releases of what
+// it held then, nor the presses made while it is held. A Ctrl or Super would stay down and keep
+// every key from typing, a Shift would let every click through; or a Ctrl held would be
+// missed, and its shortcuts taken for typing. So modifiers about to decide something are
+// checked against what the kernel holds. The kernel is ahead of what was read, and a change it
+// shows may be waiting in the keyboard's queue: it is read first, and what is queued comes in
+// its turn. Only a change not queued is taken as made now.
 void Keyboards::confirmModifiers(std::int64_t timeUs) {
-  std::vector<std::pair<int, std::uint16_t>> letGo;
-  for (const Keyboard& k : keyboards_) {
+  struct Unseen {
+    int keyboard;
+    std::uint16_t code;
+    bool press;
+  };
+  std::vector<Unseen> unseen;
+  for (Keyboard& k : keyboards_) {
     const std::vector<std::uint16_t> held = pipeline_.typing().modifiersHeldBy(k.id);
-    if (held.empty()) continue;
     const DeviceState state = k.device->state();
-    for (const std::uint16_t code : held) {
-      if (std::find(state.keysDown.begin(), state.keysDown.end(), code) != state.keysDown.end())
-        continue;
-      // Its release is read already and waits its turn.
-      const bool releaseQueued = std::any_of(k.queue.begin(), k.queue.end(), [&](const auto& e) {
-        return e.type == touchpad::ev::key && e.code == code && e.value == 0;
-      });
-      if (!releaseQueued) letGo.emplace_back(k.id, code);
-    }
+    std::vector<Unseen> differ;
+    for (const std::uint16_t code : held)
+      if (!contains(state.keysDown, code)) differ.push_back({k.id, code, false});
+    // A remapper such as keyd holds its keyboard for good and types on a keyboard of its own:
+    // what the first holds down is no one's modifier.
+    for (const std::uint16_t code : state.keysDown)
+      if (k.heard && touchpad::TypingKeys::isModifierKey(code) && !contains(held, code))
+        differ.push_back({k.id, code, true});
+    if (differ.empty()) continue;
+    // A keyboard gone is dropped when its descriptor says so; what it held is let go then.
+    k.device->read(k.queue);
+    k.heard = k.heard || !k.queue.empty();
+    for (const Unseen& u : differ)
+      if (!queued(k.queue, u.code, u.press)) unseen.push_back(u);
   }
-  for (const auto& [keyboard, code] : letGo) {
-    log_.info("a modifier was let go unseen, as when another program grabs its keyboard");
-    feed(keyboard, InputEvent{timeUs, touchpad::ev::key, code, 0});
+  for (const Unseen& u : unseen) {
+    log_.info(u.press ? "a modifier was pressed unseen, as when another program grabs its keyboard"
+                      : "a modifier was let go unseen, as when another program grabs its keyboard");
+    feed(u.keyboard, InputEvent{timeUs, touchpad::ev::key, u.code, u.press ? 1 : 0});
   }
 }
 

@@ -1,6 +1,6 @@
 // Every keyboard the daemon reads: its device, the keys read from it and not yet handed on, and
-// the check of a held modifier against the kernel. Keys go on down to the frame pipeline in
-// time order, those that work the machine left out.
+// the check of the modifiers against the kernel before they decide something. Keys go on down
+// to the frame pipeline in time order; the record of what they mean is kept below it.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,9 @@ class Keyboards final {
 
   // Hands down every key read that is stamped at or before `timeUs`, oldest first.
   void passUpTo(std::int64_t timeUs);
-  // Lets go of each modifier held that the kernel no longer holds, at `timeUs`.
+  // Brings the modifiers in line with the kernel, at `timeUs`: a change it shows that was not
+  // read and is not queued (a release, or a press made behind another program's grab) is taken
+  // as made now.
   void confirmModifiers(std::int64_t timeUs);
 
   std::size_t count() const { return keyboards_.size(); }
@@ -46,6 +48,7 @@ class Keyboards final {
     DeviceInfo info;
     std::unique_ptr<InputDevice> device;
     std::vector<touchpad::InputEvent> queue;
+    bool heard = false;  // it has sent the daemon events: no other program holds it for good
   };
 
   void readable(int id);

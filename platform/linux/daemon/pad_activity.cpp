@@ -13,7 +13,10 @@ namespace {
 constexpr std::size_t maxSlots = 64;
 }  // namespace
 
-PadActivity::PadActivity(const DeviceState& state) : trackingIds_(state.trackingIds) {
+// The kernel names a slot only when it changes: what the pad sends next goes to the slot it has
+// selected now, not to slot 0.
+PadActivity::PadActivity(const DeviceState& state)
+    : trackingIds_(state.trackingIds), slot_(static_cast<std::size_t>(std::max(state.slot, 0))) {
   for (const std::uint16_t code : state.keysDown)
     if (code >= btn::misc && code < keysDown_.size()) keysDown_.set(code);
 }

@@ -105,25 +105,57 @@ bool PadLifecycle::cloneReported(const DeviceInfo& device, std::int64_t nowUs) {
 }
 
 bool PadLifecycle::grabIfQuiet(std::int64_t nowUs) {
-  if (stage_ != Stage::awaitingQuiet || !activity_.quiet()) return false;
-  std::string error;
-  if (!device_->grab(error)) {
-    // Another program holds the pad: keep the clone and try the grab again later.
-    retryLater("cannot grab it: " + error, nowUs);
-    return false;
+  if (stage_ != Stage::awaitingQuiet) return false;
+  // After a grab let go of, the events read are followed; if they leave the pad quiet, this is
+  // the next quiet moment. A few tries, so that a pad that keeps sending cannot hold the loop.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!drain() || !activity_.quiet()) return false;
+    std::string error;
+    if (!device_->grab(error)) {
+      // Another program holds the pad: keep the clone and try the grab again later.
+      retryLater("cannot grab it: " + error, nowUs);
+      return false;
+    }
+    if (grabStands()) {
+      enter(Stage::grabbed);
+      failure_.clear();
+      nextRetryDelayUs_ = firstRetryUs;
+      return true;
+    }
   }
-  // A touch may have begun between the last read and the grab: then libinput saw its start,
-  // so it must see the rest. Let go and wait for the next quiet moment.
-  stateAtGrab_ = device_->state();
-  if (!PadActivity(stateAtGrab_).quiet()) {
-    device_->ungrab();
-    log_.debug("the touchpad was touched as it was grabbed; waiting again");
-    return false;
-  }
-  enter(Stage::grabbed);
-  failure_.clear();
-  nextRetryDelayUs_ = firstRetryUs;
+  return false;
+}
+
+// What the pad sent since the last read: libinput read it too, and it may begin or end something.
+bool PadLifecycle::drain() {
+  scratch_.clear();
+  if (device_->read(scratch_) == ReadStatus::gone) return false;
+  activity_.apply(scratch_);
   return true;
+}
+
+// Read again at once after the grab: what the pad sent between the drain and the grab is
+// queued for the daemon, and libinput has read it as well; passed on to the clone, it would
+// reach libinput twice. So anything read here means let go and follow it. The kernel's state
+// answers for what the queue cannot show, a read lost to an overflow.
+//
+// What came in the microseconds between the grab and this read went to the daemon alone and
+// is lost to libinput. It cannot be replayed: the kernel drops a written value equal to the one
+// it holds, and takes no SYN_DROPPED from a writer, which would have made libinput read the
+// state again. The hole is harmless: the pad was quiet at the drain, and frames come
+// milliseconds apart, so it can hold only the first frame of a touch or a press. libinput then
+// misses that touch or press whole: it takes no slot's values before the slot's tracking id,
+// and no release of a button it never saw pressed. Only a driver that hands over late frames in
+// a burst could put a lift there too; libinput then ends that contact at its slot's next touch.
+bool PadLifecycle::grabStands() {
+  scratch_.clear();
+  const bool read = device_->read(scratch_) == ReadStatus::ok;
+  stateAtGrab_ = device_->state();
+  if (read && scratch_.empty() && PadActivity(stateAtGrab_).quiet()) return true;
+  device_->ungrab();
+  activity_.apply(scratch_);
+  log_.debug("the touchpad was touched as it was grabbed; waiting again");
+  return false;
 }
 
 void PadLifecycle::fail(const std::string& reason, std::int64_t nowUs) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/linux/daemon/device_host.h"
 #include "platform/linux/daemon/event_loop.h"
@@ -55,7 +56,9 @@ class PadLifecycle final {
   bool cloneReported(const DeviceInfo& device, std::int64_t nowUs);
   // A frame the pad sent while it was not grabbed, which libinput read too.
   void follow(std::span<const touchpad::InputEvent> frame) { activity_.apply(frame); }
-  // Grabs the pad if the stage allows it and nothing touches it; true when it grabbed now.
+  // Reads what the pad sent, grabs it if the stage allows it and nothing touches it, and reads
+  // again at once: anything read then, libinput read too, and the grab is let go. True when it
+  // grabbed now.
   bool grabIfQuiet(std::int64_t nowUs);
   // The moment something is due: the end of settling, udev's time to report the clone, or a
   // retry.
@@ -87,6 +90,8 @@ class PadLifecycle final {
   // Closes everything and tries again later.
   void fail(const std::string& reason, std::int64_t nowUs);
   void retryLater(const std::string& reason, std::int64_t nowUs);
+  bool drain();
+  bool grabStands();
   bool open(std::string& error);
   bool makeClone(std::string& error);
   void close();
@@ -104,7 +109,8 @@ class PadLifecycle final {
   std::unique_ptr<CloneDevice> clone_;
   touchpad::DeviceDescription cloneDescription_;
   DeviceState stateAtGrab_;
-  std::int64_t dueUs_ = 0;  // of the stage, when it has a deadline
+  std::vector<touchpad::InputEvent> scratch_;  // what a grab reads for itself
+  std::int64_t dueUs_ = 0;                     // of the stage, when it has a deadline
   std::int64_t nextRetryDelayUs_ = firstRetryUs;
   std::string failure_;
 };

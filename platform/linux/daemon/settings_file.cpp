@@ -71,13 +71,15 @@ std::string windowText(std::int64_t windowMs) {
   return text + " s";
 }
 
-std::string settingsJson(const touchpad::TouchpadSettings& settings) {
+std::string settingsJson(const touchpad::TouchpadSettings& settings, const DeviceChoice& devices) {
   nlohmann::ordered_json json;
   json["enabled"] = settings.enabled;
   json["windowMs"] = settings.windowMs;
   json["blockScroll"] = settings.blockScroll;
   json["blockCursor"] = settings.blockCursor;
-  return json.dump(2) + "\n";
+  if (!devices.touchpad.empty()) json["touchpad"] = devices.touchpad;
+  if (!devices.leftOutKeyboard.empty()) json["leftOutKeyboard"] = devices.leftOutKeyboard;
+  return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 namespace {
@@ -119,7 +121,8 @@ std::optional<std::int64_t> windowValue(const nlohmann::json& value) {
 }  // namespace
 
 std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view text,
-                                                            std::string& error) {
+                                                            std::string& error,
+                                                            DeviceChoice* devices) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
@@ -153,6 +156,18 @@ std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view tex
     }
     settings.windowMs = *ms;
   }
+  DeviceChoice choice;
+  for (const auto& [name, target] : {std::pair{"touchpad", &choice.touchpad},
+                                     std::pair{"leftOutKeyboard", &choice.leftOutKeyboard}}) {
+    const auto found = json.find(name);
+    if (found == json.end() || found->is_null()) continue;
+    if (!found->is_string()) {
+      error = placeOfKey(text, name) + ": " + name + " is not a device's name in quotes";
+      return std::nullopt;
+    }
+    *target = found->get<std::string>();
+  }
+  if (devices != nullptr) *devices = choice;
   return settings;
 }
 
@@ -186,7 +201,7 @@ LoadedSettings SettingsFile::load() {
   std::ostringstream text;
   text << in.rdbuf();
   std::string error;
-  if (const auto settings = parseSettingsJson(text.str(), error)) {
+  if (const auto settings = parseSettingsJson(text.str(), error, &loaded.devices)) {
     loaded.settings = *settings;
     return loaded;
   }
@@ -202,9 +217,10 @@ LoadedSettings SettingsFile::load() {
   return loaded;
 }
 
-bool SettingsFile::save(const touchpad::TouchpadSettings& settings) const {
+bool SettingsFile::save(const touchpad::TouchpadSettings& settings,
+                        const DeviceChoice& devices) const {
   if (badFileInPlace_) return false;
-  return posix::writeFileAtomically(path_.c_str(), settingsJson(settings));
+  return posix::writeFileAtomically(path_.c_str(), settingsJson(settings, devices));
 }
 
 }  // namespace touchmute::daemon

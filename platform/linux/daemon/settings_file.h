@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/daemon/device_choice.h"
 #include "touchpad/touchpad_settings.h"
 
 namespace touchmute::daemon {
@@ -33,16 +34,20 @@ std::optional<std::int64_t> parseWindow(std::string_view text);
 // "1.25 s".
 std::string windowText(std::int64_t windowMs);
 
-std::string settingsJson(const touchpad::TouchpadSettings& settings);
+// The device choice is written only when made, so a file without one stays as it was.
+std::string settingsJson(const touchpad::TouchpadSettings& settings,
+                         const DeviceChoice& devices = {});
 // Nullopt with `error` set when the text is not a settings object: unknown keys are ignored,
 // a known key of the wrong kind or a window out of range is refused. Besides JSON's own
 // values, a switch may be "on" or "off" and the window any form parseWindow takes, as
 // touchmutectl takes them. `error` says where, as "line L, column C: ...".
 std::optional<touchpad::TouchpadSettings> parseSettingsJson(std::string_view text,
-                                                            std::string& error);
+                                                            std::string& error,
+                                                            DeviceChoice* devices = nullptr);
 
 struct LoadedSettings {
   touchpad::TouchpadSettings settings;
+  DeviceChoice devices;
   // Empty when the file was read or absent; otherwise what was wrong and where the bad file
   // now lies. `settings` are then the defaults, for the caller to use or not.
   std::string problem;
@@ -55,7 +60,7 @@ class SettingsFile final {
   LoadedSettings load();
   // False when the file could not be replaced, or when a bad file could not be moved aside
   // and so must not be overwritten.
-  bool save(const touchpad::TouchpadSettings& settings) const;
+  bool save(const touchpad::TouchpadSettings& settings, const DeviceChoice& devices = {}) const;
 
  private:
   std::string path_;

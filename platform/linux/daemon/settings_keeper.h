@@ -34,11 +34,22 @@ class SettingsKeeper final {
 
   const touchpad::TouchpadSettings& settings() const { return settings_; }
 
+  // The devices the user chose, saved with the settings; `changed` runs after each change.
+  const DeviceChoice& devices() const { return devices_; }
+  std::string setDevices(const DeviceChoice& devices);
+  void onDevicesChanged(std::function<void(const DeviceChoice&)> changed) {
+    devicesChanged_ = std::move(changed);
+  }
+
  private:
+  std::string save();
+
   SettingsFile& file_;
   const Log& log_;
   std::function<void(const touchpad::TouchpadSettings&)> changed_;
   touchpad::TouchpadSettings settings_;
+  DeviceChoice devices_;
+  std::function<void(const DeviceChoice&)> devicesChanged_;
 };
 
 }  // namespace touchmute::daemon

@@ -24,6 +24,7 @@ std::optional<DaemonStatus> parseDaemonStatus(std::string_view json) {
                                  ? reason->get<std::string>()
                                  : pad->value("state", std::string());
     }
+    result.held = status.value("held", false);
     if (const auto counters = status.find("counters");
         counters != status.end() && counters->is_object()) {
       result.clicksSwallowed = counters->value("pressesSwallowed", std::uint64_t{0});
@@ -33,6 +34,14 @@ std::optional<DaemonStatus> parseDaemonStatus(std::string_view json) {
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::string> daemonError(std::string_view json) {
+  const nlohmann::json answer = nlohmann::json::parse(json, nullptr, false);
+  if (!answer.is_object()) return std::nullopt;
+  const auto error = answer.find("error");
+  if (error == answer.end() || !error->is_string()) return std::nullopt;
+  return error->get<std::string>();
 }
 
 }  // namespace touchmute::indicator

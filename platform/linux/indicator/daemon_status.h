@@ -20,9 +20,13 @@ struct DaemonStatus {
   std::string touchpadState;  // the daemon's own words for the pad's state, when it gives them
   std::uint64_t clicksSwallowed = 0;
   std::uint64_t contactsHidden = 0;
+  bool held = false;  // some client holds the guard off for now
 };
 
 // Nullopt when the text is not a status object with the four settings.
 std::optional<DaemonStatus> parseDaemonStatus(std::string_view json);
+
+// The daemon's own error, when the text is an error answer ({"error": "..."}).
+std::optional<std::string> daemonError(std::string_view json);
 
 }  // namespace touchmute::indicator

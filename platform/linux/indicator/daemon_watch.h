@@ -1,48 +1,50 @@
-// Tells the indicator when the daemon's state may have changed, without polling. While the
-// daemon runs, its `monitor` stream says so, one line per change. When the daemon goes away,
-// inotify (a GFileMonitor) watches the socket's directory, or the nearest directory above it
-// that exists, for the socket to come back; a few connection attempts with growing pauses
-// bridge the moment between the socket appearing and the daemon listening on it. When the
-// socket refuses the user, nothing is watched: joining the group takes a new login, and with
-// it a new indicator.
+// The daemon's rounds (DaemonRounds) on the GLib main loop: the monitor stream over the control
+// socket, one timer, and inotify (a GFileMonitor) on the nearest directory on the way to the
+// socket while the socket is missing, so that a stopped daemon costs nothing. Inotify is only a
+// hint: events about any name but the next one on the path are ignored.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <gio/gio.h>
 
-#include "platform/linux/ctl/control_client.h"
+#include "platform/linux/indicator/daemon_rounds.h"
+#include "platform/linux/indicator/socket_lines.h"
 
 namespace touchmute::indicator {
 
-class DaemonWatch final {
+class DaemonWatch final : private DaemonRounds::Io {
  public:
-  DaemonWatch(std::string socketPath, std::function<void()> changed);
-  ~DaemonWatch();
+  DaemonWatch(std::string socketPath, DaemonRounds::Listener& listener);
+  ~DaemonWatch() override;
   DaemonWatch(const DaemonWatch&) = delete;
   DaemonWatch& operator=(const DaemonWatch&) = delete;
 
-  void start() { connect(); }
+  void start() { rounds_.start(); }
+  // Whether the status asked for after a greeting parsed.
+  void statusParsed(bool parsed) { rounds_.onStatus(parsed); }
 
  private:
-  void connect();
-  void onLine();
-  void onEnd(daemon::ControlReach reach);
-  void watchPath();
-  void stopWatchingPath();
-  void retryLater();
-  static void onPathEvent(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self);
+  void openMonitor() override;
+  void closeMonitor() override;
+  void wakeAfter(std::int64_t ms) override;
+  void cancelWake() override;
+  void watchForSocket(bool on) override;
+  std::int64_t nowMs() override { return g_get_monotonic_time() / 1000; }
+  double jitter() override { return g_random_double(); }
+
+  void watchNearest();
+  void stopWatching();
+  static void onPathEvent(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent, gpointer self);
 
   std::string socketPath_;
-  std::function<void()> changed_;
-  bool connecting_ = false;
-  bool monitoring_ = false;
+  DaemonRounds rounds_;
+  std::weak_ptr<ExchangeHandle> monitor_;
+  guint wake_ = 0;
   GFileMonitor* pathMonitor_ = nullptr;
   std::string watchedDir_;
-  guint retry_ = 0;
-  int attempts_ = 0;
+  std::string nextName_;  // the name in watchedDir_ on the way to the socket
   // Every exchange carries this token; a watch being destroyed clears it.
   std::shared_ptr<DaemonWatch*> alive_;
 };

@@ -6,6 +6,23 @@
 
 namespace touchmute::indicator {
 
+namespace {
+
+class SocketHold final : public DaemonHold {
+ public:
+  explicit SocketHold(std::weak_ptr<ExchangeHandle> exchange) : exchange_(std::move(exchange)) {}
+  ~SocketHold() override {
+    if (const auto exchange = exchange_.lock()) exchange->cancel();
+  }
+  SocketHold(const SocketHold&) = delete;
+  SocketHold& operator=(const SocketHold&) = delete;
+
+ private:
+  std::weak_ptr<ExchangeHandle> exchange_;
+};
+
+}  // namespace
+
 void GioDaemonLink::ask(const std::string& request, Done done) {
   auto text = std::make_shared<std::string>();
   exchangeLines(
@@ -17,6 +34,17 @@ void GioDaemonLink::ask(const std::string& request, Done done) {
       [text, done = std::move(done)](daemon::ControlReach reach, const std::string& error) {
         done(DaemonAnswer{reach, *text, error});
       });
+}
+
+std::unique_ptr<DaemonHold> GioDaemonLink::hold(const std::string& name, Done ended) {
+  auto text = std::make_shared<std::string>();
+  // The hold's connection stays open until the hold is destroyed: its end, whatever the
+  // daemon said first, means the hold is gone.
+  return std::make_unique<SocketHold>(exchangeLines(
+      socketPath_, "hold " + name, [text](std::string_view line) { text->assign(line); },
+      [text, ended = std::move(ended)](daemon::ControlReach reach, const std::string& error) {
+        ended(DaemonAnswer{reach, *text, error});
+      }));
 }
 
 }  // namespace touchmute::indicator

@@ -1,20 +1,20 @@
 // touchmute-indicator: TouchMute in the panel. Shows whether touchmuted is on, off or not
 // working, and offers the settings the Mac menu offers, through the daemon's control socket.
+// It speaks to the panel over the session bus alone, so it needs no display connection.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
 #include "platform/linux/daemon/control_protocol.h"
-#include "platform/linux/indicator/daemon_watch.h"
-#include "platform/linux/indicator/gio_daemon_link.h"
-#include "platform/linux/indicator/indicator_model.h"
-#include "platform/linux/indicator/login_item.h"
-#include "platform/linux/indicator/panel_indicator.h"
+#include "platform/linux/indicator/indicator_session.h"
 
 namespace {
+
+using touchmute::indicator::IndicatorSession;
+using touchmute::indicator::SessionOptions;
 
 constexpr const char* usage =
     "usage: touchmute-indicator [--socket PATH] [--icon-theme-path DIR]\n"
@@ -23,20 +23,61 @@ constexpr const char* usage =
 
 // Held on the session bus while the indicator runs.
 constexpr const char* busName = "touchmute.Indicator";
+constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+
+struct Program {
+  GDBusConnection* bus = nullptr;
+  GMainLoop* loop = nullptr;
+  SessionOptions options;
+  std::unique_ptr<IndicatorSession> session;
+};
+
+void onWatcher(GDBusConnection*, const char*, const char* owner, gpointer data) {
+  auto* program = static_cast<Program*>(data);
+  program->session = std::make_unique<IndicatorSession>(
+      program->bus, program->options, [program] { g_main_loop_quit(program->loop); });
+  if (!program->session->exported()) {
+    std::fputs("error: cannot put the indicator on the session bus\n", stderr);
+    g_main_loop_quit(program->loop);
+    return;
+  }
+  program->session->registerWith(owner);
+}
+
+void onNoWatcher(GDBusConnection*, const char*, gpointer data) {
+  static_cast<Program*>(data)->session.reset();
+  std::fputs(
+      "no StatusNotifierWatcher on the session bus (GNOME needs the AppIndicator extension); "
+      "waiting for one\n",
+      stderr);
+}
+
+// One indicator per session: the autostart entry and the applications menu may both start one.
+bool firstInSession(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", busName, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  guint32 result = 0;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(u)", &result);
+    g_variant_unref(reply);
+  }
+  return result != 3 /* DBUS_REQUEST_NAME_REPLY_EXISTS */;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace touchmute::indicator;
-  std::string socketPath = touchmute::daemon::defaultSocketPath;
-  std::string iconThemePath;
+  Program program;
+  program.options.socketPath = touchmute::daemon::defaultSocketPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--socket" && hasValue) {
-      socketPath = argv[++i];
+      program.options.socketPath = argv[++i];
     } else if (arg == "--icon-theme-path" && hasValue) {
-      iconThemePath = argv[++i];
+      program.options.iconThemePath = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
@@ -45,43 +86,26 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fputs("error: cannot open the display\n", stderr);
+  GError* error = nullptr;
+  program.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (program.bus == nullptr) {
+    std::fprintf(stderr, "error: no session bus: %s\n", error->message);
+    g_error_free(error);
     return 1;
   }
-
-  // One indicator per session: the autostart entry and the applications menu may both start one.
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus != nullptr) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", busName, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    guint32 result = 0;
-    if (reply != nullptr) {
-      g_variant_get(reply, "(u)", &result);
-      g_variant_unref(reply);
-    }
-    if (result == 3 /* DBUS_REQUEST_NAME_REPLY_EXISTS */) {
-      std::fputs("touchmute-indicator is already running in this session\n", stderr);
-      return 0;
-    }
+  if (!firstInSession(program.bus)) {
+    std::fputs("touchmute-indicator is already running in this session\n", stderr);
+    return 0;
   }
-
-  std::vector<std::string> systemDirs;
-  for (const gchar* const* dir = g_get_system_config_dirs(); *dir != nullptr; ++dir)
-    systemDirs.push_back(std::string(*dir) + "/autostart");
-  AutostartEntry login(std::string(g_get_user_config_dir()) + "/autostart", systemDirs);
-  GioDaemonLink link(socketPath);
-  IndicatorModel model(link, login, g_get_user_name());
-  PanelIndicator panel(model, iconThemePath);
-  model.setOnChange([&panel] { panel.show(); });
-  model.setOnQuit([] { gtk_main_quit(); });
-  panel.show();
-
-  DaemonWatch watch(socketPath, [&model] { model.refresh(); });
-  watch.start();
-  model.refresh();
-  gtk_main();
+  program.loop = g_main_loop_new(nullptr, FALSE);
+  const guint watch =
+      g_bus_watch_name_on_connection(program.bus, watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     &onWatcher, &onNoWatcher, &program, nullptr);
+  g_main_loop_run(program.loop);
+  g_bus_unwatch_name(watch);
+  program.session.reset();
+  g_dbus_connection_flush_sync(program.bus, nullptr, nullptr);
+  g_main_loop_unref(program.loop);
+  g_object_unref(program.bus);
   return 0;
 }

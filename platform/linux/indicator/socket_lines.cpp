@@ -18,7 +18,7 @@ ControlReach reachOf(const GError* error) {
   return ControlReach::failed;
 }
 
-class Exchange final {
+class Exchange final : public ExchangeHandle {
  public:
   Exchange(std::string path, std::string request, LineHandler line, EndHandler end)
       : path_(std::move(path)),
@@ -26,7 +26,8 @@ class Exchange final {
         line_(std::move(line)),
         end_(std::move(end)) {}
 
-  ~Exchange() {
+  ~Exchange() override {
+    if (idle_ != 0) g_source_remove(idle_);
     if (source_ != nullptr) {
       g_source_destroy(source_);
       g_source_unref(source_);
@@ -34,7 +35,9 @@ class Exchange final {
     if (socket_ != nullptr) g_object_unref(socket_);
   }
 
-  void start() {
+  // The exchange owns itself until it finishes or is cancelled.
+  void start(std::shared_ptr<Exchange> self) {
+    self_ = std::move(self);
     GError* error = nullptr;
     socket_ =
         g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, &error);
@@ -95,6 +98,8 @@ class Exchange final {
 
   static gboolean onReadable(GSocket* socket, GIOCondition, gpointer data) {
     auto* self = static_cast<Exchange*>(data);
+    // A handler may cancel the exchange: keep it alive until this call is done.
+    const std::shared_ptr<Exchange> keep = self->self_;
     char buffer[4096];
     for (;;) {
       GError* error = nullptr;
@@ -110,15 +115,21 @@ class Exchange final {
       }
       if (got == 0) {
         if (!self->pending_.empty()) self->line_(self->pending_);
+        if (!self->self_) return G_SOURCE_REMOVE;
         self->finish(ControlReach::ok, "");
         return G_SOURCE_REMOVE;
       }
       self->pending_.append(buffer, static_cast<std::size_t>(got));
-      for (auto end = self->pending_.find('\n'); end != std::string::npos;
+      for (auto end = self->pending_.find('\n'); end != std::string::npos && self->self_;
            end = self->pending_.find('\n')) {
         const std::string line = self->pending_.substr(0, end);
         self->pending_.erase(0, end + 1);
         self->line_(line);
+      }
+      if (!self->self_) return G_SOURCE_REMOVE;
+      if (self->pending_.size() > maxLineBytes) {
+        self->finish(ControlReach::failed, "a line longer than 64 KiB");
+        return G_SOURCE_REMOVE;
       }
     }
   }
@@ -127,13 +138,34 @@ class Exchange final {
     failReach_ = reachOf(error);
     failText_ = path_ + ": " + error->message;
     g_error_free(error);
-    g_idle_add(
+    idle_ = g_idle_add(
         [](gpointer data) -> gboolean {
           auto* self = static_cast<Exchange*>(data);
+          self->idle_ = 0;
           self->finish(self->failReach_, self->failText_);
           return G_SOURCE_REMOVE;
         },
         this);
+  }
+
+ public:
+  void cancel() override {
+    if (!self_) return;
+    end_ = nullptr;
+    line_ = [](std::string_view) {};
+    release();
+  }
+
+ private:
+  // Drops the exchange's hold on itself; the socket closes when the last holder lets go.
+  void release() {
+    if (source_ != nullptr) {
+      g_source_destroy(source_);
+      g_source_unref(source_);
+      source_ = nullptr;
+    }
+    if (socket_ != nullptr) g_socket_close(socket_, nullptr);
+    const std::shared_ptr<Exchange> last = std::move(self_);
   }
 
   // Runs the end handler and frees the exchange; the caller returns at once afterwards.
@@ -145,8 +177,8 @@ class Exchange final {
       g_source_unref(source_);
       source_ = nullptr;
     }
-    delete this;
-    end(reach, text);
+    release();
+    if (end) end(reach, text);
   }
 
   std::string path_;
@@ -158,13 +190,19 @@ class Exchange final {
   std::string pending_;
   ControlReach failReach_ = ControlReach::failed;
   std::string failText_;
+  guint idle_ = 0;
+  std::shared_ptr<Exchange> self_;
 };
 
 }  // namespace
 
-void exchangeLines(const std::string& socketPath, const std::string& request, LineHandler line,
-                   EndHandler end) {
-  (new Exchange(socketPath, request, std::move(line), std::move(end)))->start();
+std::weak_ptr<ExchangeHandle> exchangeLines(const std::string& socketPath,
+                                            const std::string& request, LineHandler line,
+                                            EndHandler end) {
+  auto exchange = std::make_shared<Exchange>(socketPath, request, std::move(line), std::move(end));
+  std::weak_ptr<ExchangeHandle> handle = exchange;
+  exchange->start(exchange);
+  return handle;
 }
 
 }  // namespace touchmute::indicator

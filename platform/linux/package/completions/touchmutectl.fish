@@ -1,5 +1,5 @@
 # fish completion for touchmutectl
-set -l commands status on off toggle window freeze block-scroll test monitor reload devices doctor hold help
+set -l commands status on off enabled toggle window freeze block-scroll test monitor reload devices touchpad leave-out doctor hold help
 complete -c touchmutectl -f
 complete -c touchmutectl -l socket -r -F -d 'the control socket'
 complete -c touchmutectl -s h -l help -d 'show the usage'
@@ -7,6 +7,7 @@ complete -c touchmutectl -l version -d 'show the version'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a status -d 'whether TouchMute is filtering'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a on -d 'turn TouchMute on'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a off -d 'turn TouchMute off'
+complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a enabled -d 'show or set whether TouchMute is on'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a toggle -d 'flip TouchMute on or off'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a window -d 'show or set the typing window'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a freeze -d 'show or set the cursor freeze'
@@ -15,11 +16,15 @@ complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a test 
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a monitor -d 'print one line per decision'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a reload -d 'read the settings file again'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a devices -d 'the devices touchmuted sees'
+complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a touchpad -d 'show or choose the touchpad to guard'
+complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a leave-out -d 'show or choose a keyboard left out'
+complete -c touchmutectl -n "__fish_seen_subcommand_from touchpad" -l built-in -d 'the built-in touchpad'
+complete -c touchmutectl -n "__fish_seen_subcommand_from leave-out" -l none -d 'every keyboard counts'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a doctor -d 'check each link, say what to fix'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a hold -d 'run a command with TouchMute held off'
 complete -c touchmutectl -n "not __fish_seen_subcommand_from $commands" -a help -d 'the usage'
 complete -c touchmutectl -n "__fish_seen_subcommand_from status" -l json -d 'the daemon\'s answer as JSON'
-complete -c touchmutectl -n "__fish_seen_subcommand_from freeze block-scroll" -a 'on off'
+complete -c touchmutectl -n "__fish_seen_subcommand_from enabled freeze block-scroll" -a 'on off'
 complete -c touchmutectl -n "__fish_seen_subcommand_from window test" -a '250ms 400ms 500ms 750ms 1s 1.5s 2s 3s 5s 7.5s 10s'
 complete -c touchmutectl -n "__fish_seen_subcommand_from monitor" -l json -d 'one JSON object a line'
 complete -c touchmutectl -n "__fish_seen_subcommand_from monitor" -l follow -d 'wait for the daemon when it goes'
