@@ -246,7 +246,11 @@ class Session:
 
     def status(self):
         answer = subprocess.run([str(self.ctl_path), "--socket", str(self.socket), "status", "--json"],
-                                capture_output=True, text=True, check=True)
+                                capture_output=True, text=True, check=False)
+        # 3: the daemon answered, and says the pad is not guarded (here there is no pad).
+        if answer.returncode not in (0, 3):
+            raise subprocess.CalledProcessError(answer.returncode, answer.args, answer.stdout,
+                                                answer.stderr)
         return json.loads(answer.stdout)
 
     def ctl(self, *args):
@@ -473,9 +477,10 @@ def no_redial_storm(s):
         busy = None
         monitors = []
         if mode == "busy-daemon":
-            # The real daemon at its client cap, behind a proxy that counts the calls.
+            # The real daemon at its client cap, behind a proxy that counts the calls: every
+            # place taken, root's own too (64 for everyone, 8 more for root).
             busy = s.start_daemon(s.tmp / "busy/control", log="touchmuted-busy.log")
-            for _ in range(16):
+            for _ in range(72):
                 monitors.append(subprocess.Popen([str(s.ctl_path), "--socket",
                                                   str(s.tmp / "busy/control"), "monitor"],
                                                  stdout=subprocess.DEVNULL))
