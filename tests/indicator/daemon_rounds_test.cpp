@@ -1,8 +1,8 @@
 // The indicator's calls to the daemon on virtual time, against stand-ins for the socket: one
 // that accepts and closes, one that answers an error and closes (the daemon at its client
 // cap), one that answers garbage, one that never answers, one that greets and hangs up at once,
-// and no socket at all. None may make the indicator call in a loop, none may silence it for
-// good, and each gives way to the real daemon as soon as it answers.
+// a socket nobody listens on, and no socket at all. None may make the indicator call in a loop,
+// none may silence it for good, and each gives way to the real daemon as soon as it answers.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +26,7 @@ enum class Peer {
   silent,
   greetsAndHangsUp,
   absent,   // no socket
+  stale,    // a socket, and no daemon listening on it
   refused,  // the user may not use it
   daemon,   // the real thing: greets, answers its status, stays
   daemonUnreadableStatus,
@@ -60,6 +61,7 @@ class StandIn final : public DaemonRounds::Io, public DaemonRounds::Listener {
       case Peer::greetsOnly:
         return later([this, connection] { line(connection, "monitoring SynPS/2 TouchPad"); });
       case Peer::absent:
+      case Peer::stale:
         return later([this, connection] { end(connection, ControlReach::notRunning); });
       case Peer::refused:
         return later([this, connection] { end(connection, ControlReach::denied); });
@@ -69,6 +71,7 @@ class StandIn final : public DaemonRounds::Io, public DaemonRounds::Listener {
   void wakeAfter(std::int64_t ms) override { wakeAt_ = nowMs_ + ms; }
   void cancelWake() override { wakeAt_.reset(); }
   void watchForSocket(bool on) override { watching = on; }
+  bool socketExists() override { return peer != Peer::absent; }
   std::int64_t nowMs() override { return nowMs_; }
   double jitter() override { return 0.5; }
 
@@ -177,7 +180,7 @@ TEST(RedialWait, DoublesFromATenthOfASecondToAMinuteWithALittleJitter) {
 
 TEST_F(RoundsFixture, NoStandInMakesItCallInALoopAndEachGivesWayToTheDaemon) {
   for (const Peer peer : {Peer::acceptsAndCloses, Peer::errorAndClose, Peer::garbage, Peer::silent,
-                          Peer::greetsAndHangsUp, Peer::absent, Peer::daemonUnreadableStatus}) {
+                          Peer::greetsAndHangsUp, Peer::stale, Peer::daemonUnreadableStatus}) {
     SCOPED_TRACE(static_cast<int>(peer));
     StandIn io;
     DaemonRounds under(io, io);
@@ -218,6 +221,7 @@ TEST_F(RoundsFixture, TheModelHearsWhatWentWrongInTheDaemonsOwnWords) {
         Case{Peer::greetsAndHangsUp, ControlReach::failed, "",
              "touchmuted ended its monitor at once"},
         Case{Peer::absent, ControlReach::notRunning, "", "gone"},
+        Case{Peer::stale, ControlReach::notRunning, "", "gone"},
         Case{Peer::refused, ControlReach::denied, "", "gone"}}) {
     StandIn io;
     DaemonRounds under(io, io);
@@ -235,8 +239,27 @@ TEST_F(RoundsFixture, TheModelHearsWhatWentWrongInTheDaemonsOwnWords) {
   }
 }
 
-TEST_F(RoundsFixture, OnlyAGoodAnswerShortensTheWait) {
+TEST_F(RoundsFixture, AStoppedDaemonCostsNothingUntilItsSocketAppears) {
   standIn.peer = Peer::absent;
+  rounds.start();
+  standIn.runUntil(3'600'000);
+  EXPECT_EQ(standIn.opens.size(), 1u) << "no try while there is no socket to call";
+  EXPECT_TRUE(standIn.watching);
+  // The daemon starts: its socket appears, and the next try comes at once.
+  standIn.peer = Peer::daemon;
+  rounds.onSocketHint();
+  standIn.runUntil(3'600'000 + 100);
+  EXPECT_EQ(standIn.opens.back(), 3'600'000 + DaemonRounds::hintGatherMs);
+  EXPECT_TRUE(rounds.monitoring());
+  // It stops again (the service's directory goes with it): one try, then quiet again.
+  standIn.peer = Peer::absent;
+  rounds.onEnd(ControlReach::ok, "");
+  standIn.runUntil(7'200'000);
+  EXPECT_EQ(standIn.opensBetween(3'600'100, 7'200'000), 1);
+}
+
+TEST_F(RoundsFixture, OnlyAGoodAnswerShortensTheWait) {
+  standIn.peer = Peer::stale;
   rounds.start();
   standIn.runUntil(6'000);
   EXPECT_EQ(rounds.waitLevel(), 6'400);
@@ -258,14 +281,14 @@ TEST_F(RoundsFixture, OnlyAGoodAnswerShortensTheWait) {
   EXPECT_TRUE(rounds.monitoring());
   EXPECT_EQ(rounds.waitLevel(), RedialWait::firstMs);
   // The daemon stops after a while: the next try comes a tenth of a second later.
-  standIn.peer = Peer::absent;
+  standIn.peer = Peer::stale;
   rounds.onEnd(ControlReach::ok, "");
   standIn.runUntil(20'150);
   EXPECT_EQ(standIn.opens.back(), 20'000 + 100);
 }
 
 TEST_F(RoundsFixture, AMonitorUpForTenSecondsIsAGoodAnswerByItself) {
-  standIn.peer = Peer::absent;
+  standIn.peer = Peer::stale;
   rounds.start();
   standIn.runUntil(6'000);
   // A daemon that greets, and whose status answer never comes.

@@ -55,12 +55,18 @@ void ControlAnswers::filterStarted() {
 void ControlAnswers::report(std::int64_t timeUs) {
   const touchpad::FilterCounters* counts = pipeline_.filterCounters();
   if (counts == nullptr) return;
+  // Each frame comes here; nearly every one changes none of the three.
+  if (counts->pressesSwallowed == reported_.pressesSwallowed &&
+      counts->contactsHidden == reported_.contactsHidden &&
+      counts->contactsPalmed == reported_.contactsPalmed) {
+    reported_ = *counts;
+    return;
+  }
   waiting_.pressesSwallowed += counts->pressesSwallowed - reported_.pressesSwallowed;
   waiting_.contactsHidden += counts->contactsHidden - reported_.contactsHidden;
   waiting_.contactsPalmed += counts->contactsPalmed - reported_.contactsPalmed;
   reported_ = *counts;
-  if (!reportAtUs_ && !decisions(waiting_).empty())
-    reportAtUs_ = (timeUs / decisionReportUs + 1) * decisionReportUs;
+  if (!reportAtUs_) reportAtUs_ = (timeUs / decisionReportUs + 1) * decisionReportUs;
 }
 
 void ControlAnswers::deadlineReached(std::int64_t timeUs) {

@@ -76,12 +76,20 @@ void DaemonRounds::onWake() {
       wait_.reset();
       lastTryHinted_ = false;
       return;
+    case Stage::awaitingSocket:
     case Stage::stopped:
       return;
   }
 }
 
 void DaemonRounds::onSocketHint() {
+  if (stage_ == Stage::awaitingSocket) {
+    stage_ = Stage::waiting;
+    hintPending_ = true;
+    retryAtMs_ = io_.nowMs() + hintGatherMs;
+    io_.wakeAfter(hintGatherMs);
+    return;
+  }
   if (stage_ != Stage::waiting || hintPending_ || lastTryHinted_) return;
   if (retryAtMs_ - io_.nowMs() <= hintGatherMs) return;
   hintPending_ = true;
@@ -90,12 +98,20 @@ void DaemonRounds::onSocketHint() {
 }
 
 void DaemonRounds::bad(const DaemonAnswer& answer, bool tell) {
-  stage_ = Stage::waiting;
   if (tell) listener_.daemonLost(answer);
+  const bool absent = answer.reach == ControlReach::notRunning && !io_.socketExists();
+  if (absent) {
+    stage_ = Stage::awaitingSocket;
+    io_.cancelWake();
+  } else {
+    stage_ = Stage::waiting;
+    retryLater();
+  }
   // A socket made anew is the likeliest sign of a daemon started anew. A user refused stays
   // refused until a new login.
   io_.watchForSocket(answer.reach != ControlReach::denied);
-  retryLater();
+  // The socket may have come between the failed call and the watch.
+  if (absent && io_.socketExists()) onSocketHint();
 }
 
 void DaemonRounds::retryLater() {

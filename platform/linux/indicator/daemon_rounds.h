@@ -4,8 +4,9 @@
 // does not parse, a monitor that ends at once) is followed by a longer wait; only a good answer
 // shortens it again, so no answer at all from the daemon can make the indicator call it in a
 // loop. A hint that the socket appeared brings the next try forward, at most every other try,
-// without shortening the wait after it. Time and the socket come through Io, so that the rules run
-// on virtual time.
+// without shortening the wait after it. While the socket does not exist at all (the daemon is
+// stopped), nothing but that hint wakes the indicator: a stopped daemon costs nothing. Time and the
+// socket come through Io, so that the rules run on virtual time.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ class DaemonRounds final {
     virtual void cancelWake() = 0;
     // While on, the socket's appearing (anew) calls onSocketHint.
     virtual void watchForSocket(bool on) = 0;
+    virtual bool socketExists() = 0;
     virtual std::int64_t nowMs() = 0;
     // In [0, 1).
     virtual double jitter() = 0;
@@ -72,7 +74,8 @@ class DaemonRounds final {
   std::int64_t waitLevel() const { return wait_.level(); }
 
  private:
-  enum class Stage { waiting, greeting, monitoring, stopped };
+  // awaitingSocket: no socket to call; only its appearing wakes the rounds.
+  enum class Stage { waiting, awaitingSocket, greeting, monitoring, stopped };
   void open();
   void bad(const DaemonAnswer& answer, bool tell);
   void retryLater();

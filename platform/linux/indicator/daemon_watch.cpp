@@ -70,6 +70,10 @@ void DaemonWatch::watchForSocket(bool on) {
   }
 }
 
+bool DaemonWatch::socketExists() {
+  return ::access(socketPath_.c_str(), F_OK) == 0;
+}
+
 void DaemonWatch::watchNearest() {
   // A directory that goes between the look and the watch would leave GIO polling for it: look
   // again after the watch, a few times at most (the service's directory goes only once).
@@ -113,7 +117,7 @@ void DaemonWatch::onPathEvent(GFileMonitor*, GFile* file, GFile*, GFileMonitorEv
   // Only the next name on the way to the socket, or the watched directory itself, matters.
   if (changed != self->watchedDir_ && baseName(changed) != self->nextName_) return;
   self->watchNearest();
-  if (::access(self->socketPath_.c_str(), F_OK) == 0) self->rounds_.onSocketHint();
+  if (self->socketExists()) self->rounds_.onSocketHint();
 }
 
 }  // namespace touchmute::indicator

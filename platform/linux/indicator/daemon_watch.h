@@ -31,6 +31,7 @@ class DaemonWatch final : private DaemonRounds::Io {
   void wakeAfter(std::int64_t ms) override;
   void cancelWake() override;
   void watchForSocket(bool on) override;
+  bool socketExists() override;
   std::int64_t nowMs() override { return g_get_monotonic_time() / 1000; }
   double jitter() override { return g_random_double(); }
 

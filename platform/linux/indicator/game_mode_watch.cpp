@@ -1,6 +1,6 @@
 #include "platform/linux/indicator/game_mode_watch.h"
 
-#include <string_view>
+#include <memory>
 
 namespace touchmute::indicator {
 
@@ -10,13 +10,17 @@ constexpr const char* gameModePath = "/com/feralinteractive/GameMode";
 }  // namespace
 
 GameModeWatch::GameModeWatch(GDBusConnection* bus, std::function<void(bool)> changed)
-    : bus_(bus), changed_(std::move(changed)), cancellable_(g_cancellable_new()) {
+    : bus_(bus),
+      changed_(std::move(changed)),
+      cancellable_(g_cancellable_new()),
+      alive_(std::make_shared<GameModeWatch*>(this)) {
   watch_ = g_bus_watch_name_on_connection(bus_, gameModeName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                           &GameModeWatch::onAppeared, &GameModeWatch::onVanished,
                                           this, nullptr);
 }
 
 GameModeWatch::~GameModeWatch() {
+  *alive_ = nullptr;
   g_cancellable_cancel(cancellable_);
   g_object_unref(cancellable_);
   if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
@@ -33,10 +37,13 @@ void GameModeWatch::setCount(gint32 count) {
 void GameModeWatch::onAppeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
   auto* self = static_cast<GameModeWatch*>(data);
   if (self->subscription_ == 0) {
+    // A signal already queued may still be delivered after unsubscribing: it finds the token
+    // cleared instead of a watch that is gone.
     self->subscription_ = g_dbus_connection_signal_subscribe(
         self->bus_, gameModeName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
         gameModePath, gameModeName, G_DBUS_SIGNAL_FLAGS_NONE, &GameModeWatch::onPropertiesChanged,
-        self, nullptr);
+        new std::weak_ptr<GameModeWatch*>(self->alive_),
+        [](gpointer token) { delete static_cast<std::weak_ptr<GameModeWatch*>*>(token); });
   }
   g_dbus_connection_call(self->bus_, owner, gameModePath, "org.freedesktop.DBus.Properties", "Get",
                          g_variant_new("(ss)", gameModeName, "ClientCount"), G_VARIANT_TYPE("(v)"),
@@ -49,12 +56,13 @@ void GameModeWatch::onVanished(GDBusConnection*, const char*, gpointer data) {
 }
 
 void GameModeWatch::onPropertiesChanged(GDBusConnection*, const char*, const char*, const char*,
-                                        const char*, GVariant* parameters, gpointer data) {
+                                        const char*, GVariant* parameters, gpointer token) {
+  const auto self = static_cast<std::weak_ptr<GameModeWatch*>*>(token)->lock();
+  if (!self || *self == nullptr) return;
   GVariant* changed = nullptr;
   g_variant_get(parameters, "(&s@a{sv}@as)", nullptr, &changed, nullptr);
   gint32 count = 0;
-  if (g_variant_lookup(changed, "ClientCount", "i", &count))
-    static_cast<GameModeWatch*>(data)->setCount(count);
+  if (g_variant_lookup(changed, "ClientCount", "i", &count)) (*self)->setCount(count);
   g_variant_unref(changed);
 }
 

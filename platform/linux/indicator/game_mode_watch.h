@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <gio/gio.h>
 
@@ -31,6 +32,8 @@ class GameModeWatch final {
   guint subscription_ = 0;
   GCancellable* cancellable_ = nullptr;
   bool running_ = false;
+  // The PropertiesChanged subscription's token; a watch being destroyed clears it.
+  std::shared_ptr<GameModeWatch*> alive_;
 };
 
 }  // namespace touchmute::indicator

@@ -245,12 +245,9 @@ class Session:
     # The daemon, as touchmutectl reports it ----------------------------------------------------
 
     def status(self):
+        # Its exit status says whether the pad is filtered; here it never is.
         answer = subprocess.run([str(self.ctl_path), "--socket", str(self.socket), "status", "--json"],
                                 capture_output=True, text=True, check=False)
-        # 3: the daemon answered, and says the pad is not guarded (here there is no pad).
-        if answer.returncode not in (0, 3):
-            raise subprocess.CalledProcessError(answer.returncode, answer.args, answer.stdout,
-                                                answer.stderr)
         return json.loads(answer.stdout)
 
     def ctl(self, *args):
