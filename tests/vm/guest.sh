@@ -559,6 +559,7 @@ if selected package-member-caps; then
     [[ "$after" == *'"held":false'* ]]
   judge $? "of a member's 20 monitors $alive stay; root's status: exit $root_status; the member's: exit $member_status; a member's view while held: $(echo "$held" | grep -o '"held":[a-z]*' || echo "$held" | head -n 1); after: $(echo "$after" | grep -o '"held":[a-z]*')"
 fi
+control_cases
 if selected package-uinput-closed; then
   begin package-uinput-closed
   id vmcheck-member >/dev/null 2>&1 || useradd -M -G touchmute vmcheck-member
