@@ -96,8 +96,10 @@ std::vector<std::string> listedCommands() {
   return commands;
 }
 
-// Every key of an object, and of the objects in it, as the status nests them.
+// Every key of an object, and of the objects in it and in its arrays, as the status nests them.
 void collectKeys(const nlohmann::json& json, std::set<std::string>& keys) {
+  if (json.is_array())
+    for (const nlohmann::json& item : json) collectKeys(item, keys);
   if (!json.is_object()) return;
   for (const auto& [key, value] : json.items()) {
     keys.insert(key);
@@ -128,16 +130,19 @@ TEST(TouchmutectlPage, HasAnEntryForEveryCommandAndNoneForACommandThatIsGone) {
 }
 
 TEST(TouchmutectlPage, DocumentsEveryFieldOfTheStatusAndEveryExitStatus) {
-  // A daemon with a pad and a keyboard, so that the touchpad's own fields are there too, and
-  // one choice made of each kind, so that no field is left out for being empty.
+  // A daemon with a pad and a keyboard, so that the touchpad's own fields are there too, one
+  // choice made of each kind and a hold taken, asked by root, so that no field is left out for
+  // being empty or root's alone.
   DaemonHarness h(1'000'000'000);
   h.host.add(synapticsPad("/dev/input/event5", "button-rpress", 1'001'000'000), false);
   h.host.add(typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {1'000'900'000}),
              false);
   h.start();
   h.runUntil(1'000'950'000);
-  h.daemon->handle("set leftOutKeyboard Foot Pedal");
-  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  h.daemon->handle("set leftOutKeyboard Foot Pedal", asRoot);
+  const ControlAnswer held = h.daemon->handle("hold gamemode", asMember);
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
+  held.released();
   ASSERT_TRUE(status["touchpad"].is_object());
   std::set<std::string> keys;
   collectKeys(status, keys);
