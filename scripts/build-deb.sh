@@ -71,28 +71,7 @@ else
 fi
 
 echo "== systemd-analyze verify"
-unit=$(find "$root" -name touchmute.service)
-# verify looks for the unit's programs on this machine: point it at the packaged ones, quoted
-# for systemd (the checkout's path may hold a space or a %).
-packaged="$PWD/$root/usr/sbin/touchmuted"
-packaged_ctl="$PWD/$root/usr/bin/touchmutectl"
-while IFS= read -r line; do
-  [[ "$line" == ExecStart=/usr/sbin/touchmuted* ]] &&
-    line="ExecStart=\"${packaged//%/%%}\"${line#ExecStart=/usr/sbin/touchmuted}"
-  [[ "$line" == ExecReload=/usr/bin/touchmutectl* ]] &&
-    line="ExecReload=\"${packaged_ctl//%/%%}\"${line#ExecReload=/usr/bin/touchmutectl}"
-  printf '%s\n' "$line"
-done <"$unit" >"$out/touchmute.service"
-# It would ask man(1) for the unit's Documentation= pages, which are not installed here: the
-# package must hold them instead.
-SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"
-for page in $(sed -n 's/^Documentation=//p' "$unit" | tr ' ' '\n' | sed -n 's/^man://p'); do
-  name=${page%(*} section=${page#*(}
-  section=${section%)}
-  [ -e "$root/usr/share/man/man$section/$name.$section.gz" ] ||
-    { echo "the unit names $page, which the package lacks" >&2; exit 1; }
-done
-echo "the unit verifies"
+scripts/verify-unit.sh "$root" "$out"
 
 echo "== systemd-analyze security"
 # Exposure 2.0 at most (the threshold counts tenths); what is left open, the daemon needs.

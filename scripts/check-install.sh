@@ -46,22 +46,7 @@ if [ "$exec_reload" != "/usr/bin/touchmutectl reload" ] || [ ! -x "$out/root/usr
   echo "the unit's ExecReload=$exec_reload is not the installed touchmutectl's reload" >&2
   exit 1
 fi
-# verify looks for the programs on this machine: point it at the installed ones, quoted for
-# systemd (the checkout's path may hold a space or a %).
-installed="$out/root$exec_start"
-installed_ctl="$out/root/usr/bin/touchmutectl"
-while IFS= read -r line; do
-  [[ "$line" == ExecStart=* ]] && line="ExecStart=\"${installed//%/%%}\""
-  [[ "$line" == ExecReload=* ]] && line="ExecReload=\"${installed_ctl//%/%%}\" reload"
-  printf '%s\n' "$line"
-done <"$unit" >"$out/touchmute.service"
-SYSTEMD_LOG_LEVEL=info systemd-analyze verify --man=no "$out/touchmute.service"
-for page in $(sed -n 's/^Documentation=//p' "$unit" | tr ' ' '\n' | sed -n 's/^man://p'); do
-  name=${page%(*} section=${page#*(}
-  section=${section%)}
-  [ -e "$out/root/usr/share/man/man$section/$name.$section" ] ||
-    { echo "the unit names $page, which the install lacks" >&2; exit 1; }
-done
+scripts/verify-unit.sh "$out/root" "$out"
 echo "ExecStart=$exec_start, and the unit verifies"
 
 echo "== configured for /usr/local, the prefix given at install time"

@@ -45,7 +45,7 @@ EOF
 
 failures=0
 checked=0
-for script in scripts/*.sh tests/*/*.sh tests/vm/cases/*.sh bench/*.sh bench/*/*.sh .ci/run; do
+for script in scripts/*.sh tests/*/*.sh tests/*/*/*.sh bench/*.sh bench/*/*.sh .ci/run; do
   [ -e "$script" ] || continue
   checked=$((checked + 1))
   shellcheck --external-sources "$script" || failures=$((failures + 1))

@@ -3,7 +3,8 @@
 # no KVM, no /dev/uinput needed on this machine) with systemd as PID 1 over this machine's root,
 # read-only over 9p with a tmpfs on top. In the guest the package is installed as users install
 # it, a virtual clickpad and keyboard are made with evemu from the recordings, and every case
-# (tests/vm/guest.sh) is judged by what `libinput debug-events --udev seat0 --enable-tap` prints.
+# (tests/vm/guest.sh, tests/vm/cases/) is judged by what `libinput debug-events --udev seat0
+# --enable-tap` prints, or where libinput cannot tell, by the devices' raw events and state.
 # One line per case, `ok` or `FAIL` with what was seen, then `N passed, N failed`; for a failed
 # case, libinput's output and the daemon's journal around it, and the guest's console. Exits
 # non-zero on any failure. Run as root, after scripts/build-deb.sh.

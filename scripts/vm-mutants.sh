@@ -25,14 +25,14 @@ patches[no-stop-cleanup]=$(
   cat <<'EOF'
 --- a/platform/linux/daemon/frame_pipeline.cpp
 +++ b/platform/linux/daemon/frame_pipeline.cpp
-@@ -76,7 +76,6 @@
+@@ -81,7 +81,6 @@
    if (!filter_) return;
    out_.clear();
    filter_->advanceTo(now(), out_);
 -  filter_->stop(out_);
    flush();
    earlier_ += filter_->counters();
-   filter_.reset();
+   typing_ = filter_->typing();
 EOF
 )
 cases[key-in-journal]="keys-none-leave"
@@ -40,14 +40,14 @@ patches[key-in-journal]=$(
   cat <<'EOF'
 --- a/platform/linux/daemon/frame_pipeline.cpp
 +++ b/platform/linux/daemon/frame_pipeline.cpp
-@@ -83,6 +83,7 @@
+@@ -89,6 +89,7 @@
  }
  
  void FramePipeline::key(int keyboard, InputEvent event) {
 +  log_.debug("key " + std::to_string(event.code) + " value " + std::to_string(event.value));
-   typing_.key(keyboard, event, settings_.windowMs * 1000);
    if (filter_) {
      advance(event.timeUs);
+     filter_->key(keyboard, event);
 EOF
 )
 cases[window-never-closes]="window-tap-after window-second-key window-motion-after window-scroll-after"
@@ -55,7 +55,7 @@ patches[window-never-closes]=$(
   cat <<'EOF'
 --- a/touchpad/typing_keys.cpp
 +++ b/touchpad/typing_keys.cpp
-@@ -106,7 +106,7 @@
+@@ -109,7 +109,7 @@
  }
  
  bool TypingKeys::windowOpen(std::int64_t timeUs) const {

@@ -21,16 +21,13 @@ class PipeInputDevice final : public InputDevice {
   int fd() const override { return fd_; }
   touchpad::DeviceDescription description() const override { return description_; }
   DeviceState state() const override { return {}; }
+  // One read() a wake-up, as the daemon reads an event node.
   ReadStatus read(std::vector<InputEvent>& events) override {
     input_event buffer[64];
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return ReadStatus::ok;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof(input_event); ++i) {
-        const input_event& e = buffer[i];
-        events.push_back(fromKernel(e));
-      }
-    }
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(input_event)); ++i)
+      events.push_back(fromKernel(buffer[i]));
+    return ReadStatus::ok;
   }
   bool grab(std::string&) override { return true; }
   void ungrab() override {}

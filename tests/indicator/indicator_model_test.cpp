@@ -214,6 +214,30 @@ TEST_F(IndicatorFixture, ShowsTheDaemonsSettingsAndCounters) {
             1);
 }
 
+// A length set by hand is shown checked in its place among the menu's lengths, or the menu's
+// own is checked when it is one of them; never two checked, never a wrong one.
+TEST_F(IndicatorFixture, ALengthSetByHandIsShownWhereItBelongs) {
+  struct Case {
+    std::int64_t windowMs;
+    std::size_t items;
+    std::size_t checkedAt;  // among the submenu's items
+    const char* checked;
+  };
+  for (const Case& c : {Case{1500, 11, 5, "1.5 s"}, Case{1250, 12, 5, "1.25 s"},
+                        Case{100, 12, 0, "100 ms"}, Case{9999, 12, 10, "9.999 s"}}) {
+    SCOPED_TRACE(c.windowMs);
+    connect(statusJson(R"("enabled":true,"windowMs":)" + std::to_string(c.windowMs) +
+                       R"(,"blockScroll":true,"blockCursor":true)"));
+    Lines lengths = shown(model);
+    std::erase_if(lengths, [](const std::string& line) { return line.rfind("    ", 0) != 0; });
+    ASSERT_EQ(lengths.size(), c.items);
+    EXPECT_EQ(lengths[c.checkedAt], std::string("    [x] ") + c.checked);
+    EXPECT_EQ(std::count_if(lengths.begin(), lengths.end(),
+                            [](const std::string& line) { return line.rfind("    [x]", 0) == 0; }),
+              1);
+  }
+}
+
 TEST_F(IndicatorFixture, EachChoiceSendsItsRequestAndThenAsksForTheStatus) {
   connect(statusJson(defaults));
   struct Case {

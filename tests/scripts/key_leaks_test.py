@@ -88,10 +88,17 @@ def run(lines, as_journal):
         mixed = NOISE[:5] + lines + NOISE[5:]
         with open(path, "w", encoding="utf-8") as f:
             if as_journal:
-                # One entry per line, as the journal keeps a daemon's lines, with its own fields.
+                # One entry per line, as the journal keeps a daemon's lines, with as many
+                # numbers in its other fields as the journal gives each entry.
                 for i, line in enumerate(mixed):
                     entry = {"MESSAGE": line, "PRIORITY": "6", "_PID": str(300 + i),
-                             "__MONOTONIC_TIMESTAMP": str(1000000 + 4513 * i)}
+                             "_UID": "101", "_GID": "104", "SYSLOG_FACILITY": "3",
+                             "_CAP_EFFECTIVE": "0", "_STREAM_ID": f"{i:032x}",
+                             "__CURSOR": f"s=1f2e;i={i + 16:x};b=9d0c;m={4513 * i:x};t=5e;x=ab",
+                             "__REALTIME_TIMESTAMP": str(1767225600000000 + 4513 * i),
+                             "__MONOTONIC_TIMESTAMP": str(1000000 + 4513 * i),
+                             "_SOURCE_REALTIME_TIMESTAMP": str(1767225600000000 + 4511 * i),
+                             "_SYSTEMD_INVOCATION_ID": "5c1d9a0f3b2e4d6a8c7b1e0f2a3d4c5b"}
                     f.write(json.dumps(entry) + "\n")
                 args = ["--journal", path]
             else:

@@ -2,7 +2,9 @@
 # The cases of scripts/vm-check.sh, run as root inside the guest once systemd has reached
 # multi-user. It installs the package as users do, makes a virtual clickpad and keyboard with
 # evemu, and judges each case by what `libinput debug-events --udev seat0 --enable-tap` printed
-# while it ran: libinput is the only judge, the daemon's own status is no evidence. Each case
+# while it ran, or, where libinput cannot tell (a stop's last frames, the hand-over at the grab,
+# a clone's axes), by the devices' own raw events and state; never by the daemon's word alone.
+# The cases of one idea each live in cases/ (case-files/ in the share). Each case
 # writes one line, `ok` or `FAIL`, NAME and what was seen, to results/summary; a failed case
 # also writes libinput's lines and the daemon's journal from its time to results/NAME.details.
 #
@@ -547,7 +549,7 @@ if selected cost; then
     }
     END { printf "%d %.2f %s %s\n", c, c / f, (e == "" ? "none" : e), (o == "" ? "none" : o) }' \
     "$work/strace.txt")
-  awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 4.0) }'
+  awk -v p="$per_frame" 'BEGIN { exit !(p > 0 && p <= 3.0) }'
   judge $? "$per_frame system calls per frame ($calls over $frames frames: $each; besides, now and then: $other)"
 fi
 keys_cases

@@ -49,6 +49,13 @@ void ControlAnswers::filterStarted() {
 void ControlAnswers::report(std::int64_t timeUs) {
   const touchpad::FilterCounters* counts = pipeline_.filterCounters();
   if (counts == nullptr) return;
+  // Each frame comes here; nearly every one changes none of the three.
+  if (counts->pressesSwallowed == reported_.pressesSwallowed &&
+      counts->contactsHidden == reported_.contactsHidden &&
+      counts->contactsPalmed == reported_.contactsPalmed) {
+    reported_ = *counts;
+    return;
+  }
   const auto tell = [&](std::uint64_t before, std::uint64_t after, const char* what) {
     for (std::uint64_t n = before; n < after; ++n) say(seconds(timeUs) + " " + what);
   };

@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/linux/daemon/evdev_state.h"
 #include "platform/linux/daemon/kernel_event.h"
 #include "touchpad/input_codes.h"
 
@@ -57,7 +58,8 @@ bool isEventNode(udev_device* device) {
 
 class EvdevInputDevice final : public InputDevice {
  public:
-  EvdevInputDevice(int fd, libevdev* device) : fd_(fd), device_(device) {}
+  EvdevInputDevice(int fd, libevdev* device)
+      : fd_(fd), device_(device), state_(snapshot(fd, device)) {}
   ~EvdevInputDevice() override {
     libevdev_free(device_);
     ::close(fd_);
@@ -66,16 +68,33 @@ class EvdevInputDevice final : public InputDevice {
   EvdevInputDevice& operator=(const EvdevInputDevice&) = delete;
 
   int fd() const override { return fd_; }
-  DeviceDescription description() const override { return describe(device_); }
 
-  // Straight from the kernel, not from what was read: the grab must know the state now.
+  // libevdev's values are those at the opening: the pad is read past it. They are the ones
+  // read so far, as the frames that follow build on them.
+  DeviceDescription description() const override {
+    DeviceDescription d = describe(device_);
+    const EvdevSnapshot& told = state_.told();
+    for (unsigned code = 0; code < ABS_MT_SLOT && code < touchpad::abs::count; ++code)
+      d.axes[code].value = told.abs[code];
+    if (told.slot >= 0 && static_cast<std::size_t>(told.slot) < told.slots.size()) {
+      d.axes[ABS_MT_SLOT].value = told.slot;
+      for (unsigned code = EvdevSnapshot::firstSlotCode; code < touchpad::abs::count; ++code)
+        d.axes[code].value =
+            told.slots[static_cast<std::size_t>(told.slot)][code - EvdevSnapshot::firstSlotCode];
+    }
+    return d;
+  }
+
+  // Straight from the kernel, not from what was read: the grab must know the state now. The
+  // keyboards are asked too, each time a key is to open the window: kept to the ioctls it needs.
   DeviceState state() const override {
     DeviceState state;
     unsigned char keys[KEY_MAX / 8 + 1] = {};
     if (::ioctl(fd_, EVIOCGKEY(sizeof keys), keys) >= 0) {
-      for (unsigned code = 0; code <= KEY_MAX; ++code)
-        if ((keys[code / 8] >> (code % 8)) & 1)
-          state.keysDown.push_back(static_cast<std::uint16_t>(code));
+      for (unsigned byte = 0; byte < sizeof keys; ++byte)
+        for (unsigned bit = 0; keys[byte] >> bit != 0; ++bit)
+          if ((keys[byte] >> bit) & 1)
+            state.keysDown.push_back(static_cast<std::uint16_t>(byte * 8 + bit));
     }
     const int slots = libevdev_get_num_slots(device_);
     if (slots <= 0) return state;
@@ -99,29 +118,25 @@ class EvdevInputDevice final : public InputDevice {
     return state;
   }
 
+  // One read() of all that is pending: a frame, as a rule. Asking once more only to hear EAGAIN
+  // would cost a system call before the frame is written; only a full buffer may leave more.
   ReadStatus read(std::vector<InputEvent>& events) override {
-    unsigned flags = LIBEVDEV_READ_FLAG_NORMAL;
+    input_event buffer[64];
     for (;;) {
-      input_event event{};
-      const int rc = libevdev_next_event(device_, flags, &event);
-      if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
-        events.push_back(fromKernel(event));
-      } else if (rc == LIBEVDEV_READ_STATUS_SYNC) {
-        // SYN_DROPPED starts the resync; its events are the state the kernel holds now, and
-        // they go on to the filter like any frame.
-        if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-          flags = LIBEVDEV_READ_FLAG_SYNC;
-        } else {
-          events.push_back(fromKernel(event));
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno == EAGAIN ? ReadStatus::ok : ReadStatus::gone;
+      if (got == 0) return ReadStatus::gone;
+      const std::size_t count = static_cast<std::size_t>(got) / sizeof buffer[0];
+      for (std::size_t i = 0; i < count; ++i) {
+        const InputEvent event = fromKernel(buffer[i]);
+        if (buffer[i].type == EV_SYN && buffer[i].code == SYN_DROPPED) {
+          resync(event.timeUs, events);
+          return ReadStatus::ok;
         }
-      } else if (rc == -EAGAIN) {
-        if (flags == LIBEVDEV_READ_FLAG_NORMAL) return ReadStatus::ok;
-        flags = LIBEVDEV_READ_FLAG_NORMAL;
-      } else if (rc == -EINTR) {
-        continue;
-      } else {
-        return ReadStatus::gone;
+        if (state_.apply(event)) events.push_back(event);
       }
+      if (count < std::size(buffer)) return ReadStatus::ok;
     }
   }
 
@@ -133,8 +148,48 @@ class EvdevInputDevice final : public InputDevice {
   void ungrab() override { libevdev_grab(device_, LIBEVDEV_UNGRAB); }
 
  private:
+  // The kernel dropped events: what is still queued is stale, and the frames that take the
+  // filter to the state the kernel holds now go on like any other.
+  void resync(std::int64_t timeUs, std::vector<InputEvent>& events) {
+    input_event stale[64];
+    while (::read(fd_, stale, sizeof stale) > 0) {
+    }
+    state_.resync(snapshot(fd_, device_), timeUs, events);
+  }
+
+  static EvdevSnapshot snapshot(int fd, libevdev* device) {
+    EvdevSnapshot now;
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    if (::ioctl(fd, EVIOCGKEY(sizeof keys), keys) >= 0) {
+      for (unsigned byte = 0; byte < sizeof keys; ++byte)
+        for (unsigned bit = 0; keys[byte] >> bit != 0; ++bit)
+          if ((keys[byte] >> bit) & 1) now.keys.set(byte * 8 + bit);
+    }
+    for (unsigned code = 0; code < ABS_MT_SLOT && libevdev_has_event_type(device, EV_ABS); ++code) {
+      input_absinfo info{};
+      if (libevdev_has_event_code(device, EV_ABS, code) && ::ioctl(fd, EVIOCGABS(code), &info) == 0)
+        now.abs[code] = info.value;
+    }
+    const int slots = libevdev_get_num_slots(device);
+    if (slots <= 0) return now;
+    now.slots.assign(static_cast<std::size_t>(slots), EvdevSnapshot::emptySlot());
+    input_absinfo slot{};
+    if (::ioctl(fd, EVIOCGABS(ABS_MT_SLOT), &slot) == 0) now.slot = slot.value;
+    std::vector<std::int32_t> request(static_cast<std::size_t>(slots) + 1, -1);
+    const auto bytes = static_cast<unsigned>(request.size() * sizeof(std::int32_t));
+    for (unsigned code = EvdevSnapshot::firstSlotCode; code < ABS_CNT; ++code) {
+      if (!libevdev_has_event_code(device, EV_ABS, code)) continue;
+      request[0] = static_cast<std::int32_t>(code);
+      if (::ioctl(fd, EVIOCGMTSLOTS(bytes), request.data()) < 0) continue;
+      for (std::size_t s = 0; s < now.slots.size(); ++s)
+        now.slots[s][code - EvdevSnapshot::firstSlotCode] = request[s + 1];
+    }
+    return now;
+  }
+
   int fd_;
   libevdev* device_;
+  EvdevState state_;
 };
 
 class UinputClone final : public CloneDevice {
@@ -155,8 +210,8 @@ class UinputClone final : public CloneDevice {
   const std::string& devnode() const override { return devnode_; }
 
   bool write(std::span<const InputEvent> events) override {
-    buffer_.clear();
-    for (const InputEvent& e : events) buffer_.push_back(toKernel(e));
+    buffer_.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) buffer_[i] = toKernel(events[i]);
     // One write for all the frames: uinput takes an array of events.
     const char* bytes = reinterpret_cast<const char*>(buffer_.data());
     std::size_t left = buffer_.size() * sizeof(input_event);

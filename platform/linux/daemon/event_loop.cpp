@@ -28,7 +28,7 @@ void EventLoop::unwatch(int fd) {
 }
 
 int EventLoop::runOnce(int timeoutMs) {
-  std::array<epoll_event, 16> ready{};
+  std::array<epoll_event, 16> ready;  // epoll fills what it reports
   const int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), timeoutMs);
   if (count < 0) return errno == EINTR ? 0 : -1;
   int ran = 0;

@@ -73,16 +73,18 @@ void Keyboards::readable(int id) {
     return;
   }
   found->heard = found->heard || !found->queue.empty();
+  maybeQueued_ = true;
   if (read_) read_();
 }
 
 void Keyboards::passUpTo(std::int64_t timeUs) {
-  for (;;) {
+  while (maybeQueued_) {
     Keyboard* earliest = nullptr;
     for (Keyboard& keyboard : keyboards_)
       if (!keyboard.queue.empty() &&
           (earliest == nullptr || keyboard.queue.front().timeUs < earliest->queue.front().timeUs))
         earliest = &keyboard;
+    maybeQueued_ = earliest != nullptr;
     if (earliest == nullptr || earliest->queue.front().timeUs > timeUs) return;
     const InputEvent key = earliest->queue.front();
     earliest->queue.erase(earliest->queue.begin());

@@ -61,6 +61,9 @@ class Keyboards final {
   std::function<void()> read_;
   std::vector<Keyboard> keyboards_;
   int nextId_ = 1;
+  // Some queue may hold a key: set by each read, cleared once every queue was found empty, so
+  // that a frame does not look into every keyboard's queue while nobody types.
+  bool maybeQueued_ = false;
 };
 
 }  // namespace touchmute::daemon

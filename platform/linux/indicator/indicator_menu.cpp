@@ -80,7 +80,8 @@ HoverText hoverText(const IndicatorState& state, std::string_view userName) {
   if (!status.settings.enabled)
     return {"TouchMute \u2014 off",
             "Lets clicks through while typing \u00b7 " + countersLine(status)};
-  return {"TouchMute \u2014 on", "Ignores clicks for " + delayTitle(status.settings.windowMs) +
+  return {"TouchMute \u2014 on", "Ignores clicks for " +
+                                     daemon::windowText(status.settings.windowMs) +
                                      " after typing \u00b7 " + countersLine(status)};
 }
 
@@ -114,12 +115,24 @@ void fillIndicatorMenu(Menu& menu, const IndicatorState& state, std::string_view
   daemonItem("Also Ignore Scrolling & Gestures", MenuAction::toggleScroll, settings.blockScroll);
   daemonItem("Also Freeze Cursor", MenuAction::toggleCursor, settings.blockCursor);
   auto delays = std::make_shared<Menu>();
-  for (const std::int64_t milliseconds : daemon::windowChoicesMs) {
-    MenuItem& choice = delays->addItem(delayTitle(milliseconds), MenuAction::setWindow, "");
+  // A length set by hand (touchmutectl window 1.2s) that is none of the menu's stands checked
+  // in its place among them, so the menu never claims another length.
+  const bool handSet = live && !daemon::isWindowChoice(settings.windowMs);
+  bool handSetShown = false;
+  const auto addChoice = [&](std::int64_t milliseconds) {
+    MenuItem& choice = delays->addItem(daemon::windowText(milliseconds), MenuAction::setWindow, "");
     choice.tag = milliseconds;
     choice.on = live && milliseconds == settings.windowMs;
     choice.enabled = live;
+  };
+  for (const std::int64_t milliseconds : daemon::windowChoicesMs) {
+    if (handSet && !handSetShown && settings.windowMs < milliseconds) {
+      addChoice(settings.windowMs);
+      handSetShown = true;
+    }
+    addChoice(milliseconds);
   }
+  if (handSet && !handSetShown) addChoice(settings.windowMs);
   menu.setSubmenu(delays, *daemonItem("Delay After Typing", MenuAction::none, false));
   menu.addSeparator();
   if (live) {

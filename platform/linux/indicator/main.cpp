@@ -19,7 +19,8 @@ using touchmute::indicator::SessionOptions;
 constexpr const char* usage =
     "usage: touchmute-indicator [--socket PATH] [--icon-theme-path DIR]\n"
     "  --socket PATH           touchmuted's control socket (default /run/touchmute/control)\n"
-    "  --icon-theme-path DIR   look for the icons in DIR before the icon theme\n";
+    "  --icon-theme-path DIR   look for the icons in DIR before the icon theme\n"
+    "  --version               the version\n";
 
 // Held on the session bus while the indicator runs.
 constexpr const char* busName = "touchmute.Indicator";
@@ -37,7 +38,7 @@ void onWatcher(GDBusConnection*, const char*, const char* owner, gpointer data) 
   program->session = std::make_unique<IndicatorSession>(
       program->bus, program->options, [program] { g_main_loop_quit(program->loop); });
   if (!program->session->exported()) {
-    std::fputs("error: cannot put the indicator on the session bus\n", stderr);
+    std::fputs("touchmute-indicator: cannot put the indicator on the session bus\n", stderr);
     g_main_loop_quit(program->loop);
     return;
   }
@@ -78,18 +79,24 @@ int main(int argc, char** argv) {
       program.options.socketPath = argv[++i];
     } else if (arg == "--icon-theme-path" && hasValue) {
       program.options.iconThemePath = argv[++i];
+    } else if (arg == "--version") {
+      std::printf("touchmute-indicator %s\n", TOUCHMUTE_VERSION);
+      return 0;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "error: %s: unknown option or missing value\n%s", argv[i], usage);
+      std::fprintf(stderr,
+                   "touchmute-indicator: %s: unknown option or missing value; try "
+                   "\"touchmute-indicator --help\"\n",
+                   argv[i]);
       return 2;
     }
   }
   GError* error = nullptr;
   program.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (program.bus == nullptr) {
-    std::fprintf(stderr, "error: no session bus: %s\n", error->message);
+    std::fprintf(stderr, "touchmute-indicator: no session bus: %s\n", error->message);
     g_error_free(error);
     return 1;
   }

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The daemon's added latency and CPU against a bare forwarder's, on a real kernel. Boots
+# Debian's own kernel under QEMU on the instruction clock (`-icount shift=3,sleep=on`: every
+# guest clock counts executed instructions, 8 ns each, so the host's load does not show), with
+# busybox as init and no systemd; tests/vm/latency/guest.sh is the case. It prints the figures
+# every run, and fails when the daemon's p99 delay or its CPU per frame is over 1.1x the floor's
+# in the same boot, when it loses, duplicates or reorders a frame, when a stall is not recovered,
+# or when its resident memory grows or passes 6 MB. Run as root, after a build of the default
+# preset (scripts/test.sh); the programs it needs are built if they are not.
+#
+#   VM_LATENCY_CACHE    the kernel and initramfs kept between runs (default: build/vm-cache)
+#   VM_LATENCY_FRAMES   frames a measured run (default 3000)
+#   VM_LATENCY_DAEMON   the touchmuted to measure (default: the default preset's), e.g. another
+#                       build's, to compare two against the same floor
+#   VM_LATENCY_MAX_P99, VM_LATENCY_MAX_CPU  the daemon's p99 and CPU per frame against the
+#                       floor's, at most (default 1.10 each)
+#
+# The cache and build/ must not live under /tmp: the guest's own tmpfs hides the host's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root_dir=$PWD
+started=$SECONDS
+phase() { echo "== $* ($((SECONDS - started)) s)"; }
+
+cache=$(realpath -m "${VM_LATENCY_CACHE:-build/vm-cache}")
+build=$root_dir/build/default
+run=$root_dir/build/vm-latency
+case "$cache/ $run/" in
+  /tmp/*) echo "vm-latency: keep the cache and build/ out of /tmp (the guest hides it)" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "vm-latency: run as root (apt, QEMU's 9p share of /)" >&2; exit 2; }
+
+phase "packages"
+packages=(qemu-system-x86 busybox-static evemu-tools udev kmod cpio strace xz-utils linux-perf)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${missing[@]}"
+fi
+
+phase "build"
+[ -f "$build/build.ninja" ] || cmake --preset default
+cmake --build "$build" --target touchmuted bare-forwarder latency-probe
+
+phase "kernel"
+# shellcheck source=scripts/vm-kernel.sh
+. scripts/vm-kernel.sh
+vm_kernel "$cache"
+
+stamp=$(cat tests/vm/latency/init.sh /bin/busybox | sha256sum | head -c 12)
+initramfs=$kernel/latency-initramfs-$stamp.cpio.gz
+if [ ! -f "$initramfs" ]; then
+  phase "initramfs"
+  tree=$kernel/latency-initramfs
+  rm -rf "$tree" "$kernel"/latency-initramfs-*.cpio.gz
+  mkdir -p "$tree"/{bin,modules,proc,sys,dev}
+  cp /bin/busybox "$tree/bin/busybox"
+  for applet in sh mount insmod mkdir sleep switch_root; do ln -s busybox "$tree/bin/$applet"; done
+  for module in virtio_pci 9pnet_virtio 9p evdev uinput; do
+    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" | awk '$1 == "insmod" { print $2 }'
+  done | awk '!seen[$0]++' | while read -r path; do
+    name=$(basename "$path")
+    case "$name" in
+      *.ko.xz) xz -dc "$path" >"$tree/modules/${name%.xz}"; name=${name%.xz} ;;
+      *) cp "$path" "$tree/modules/$name" ;;
+    esac
+    echo "$name" >>"$tree/modules.list"
+  done
+  cp tests/vm/latency/init.sh "$tree/init"
+  chmod 0755 "$tree/init"
+  (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$initramfs.part"
+  mv "$initramfs.part" "$initramfs"
+fi
+
+phase "guest"
+share=$run/share
+rm -rf "$run"
+mkdir -p "$share/results"
+cp tests/vm/latency/guest.sh "$share/guest.sh"
+{
+  printf 'REPO=%q\nBUILD=%q\nDAEMON=%q\n' "$root_dir" "$build" \
+    "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")"
+  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
+    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}"
+} >"$share/env"
+qemu_status=0
+timeout --kill-after=10 480 qemu-system-x86_64 \
+  -accel tcg,tb-size=64 -icount shift=3,sleep=on -smp 1 -m 512 \
+  -nodefaults -vga none -display none -no-reboot \
+  -kernel "$kernel/vmlinux" -initrd "$initramfs" \
+  -append "console=ttyS0 panic=-1 loglevel=4" \
+  -serial "file:$run/console.log" \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -virtfs "local,path=$share,mount_tag=share,security_model=none" || qemu_status=$?
+phase "results"
+
+results=$share/results
+failed=0
+[ -f "$results/summary" ] && cat "$results/summary"
+grep -q '^FAIL' "$results/summary" 2>/dev/null && failed=1
+if [ ! -f "$results/done" ]; then
+  echo "FAIL guest: the case did not finish (QEMU exit status $qemu_status)"
+  failed=1
+fi
+if ((failed)); then
+  echo "---- the guest's log"
+  cat "$results/guest.log" 2>/dev/null || true
+  echo "---- the daemon's log"
+  cat "$results/daemon.log" 2>/dev/null || true
+  echo "---- the guest's console"
+  tail -n 50 "$run/console.log" 2>/dev/null || true
+fi
+echo "vm-latency took $((SECONDS - started)) s; results in ${run#"$root_dir"/}"
+((failed == 0))
