@@ -2,13 +2,13 @@
 # Sourced by the real-kernel scripts: Debian's own kernel, taken from its package without
 # installing it, with its modules and the ELF vmlinux that QEMU boots directly (PVH), kept in
 # a cache between runs. Sets `release` and `kernel` (the cache folder of that release, its
-# modules under root/lib/modules). Usage: vm_kernel CACHE
+# modules under root/lib/modules). Usage: vm_kernel CACHE, with scripts/apt-wait.sh sourced.
 vm_kernel() {
   local cache=$1 kernel_package bzimage offset
   kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
     awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
   if [ -z "$kernel_package" ]; then
-    apt-get update
+    apt_update
     kernel_package=$(apt-cache depends linux-image-amd64 |
       awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
   fi

@@ -14,10 +14,17 @@
 #                       build's, to compare two against the same floor
 #   VM_LATENCY_MAX_P99, VM_LATENCY_MAX_CPU  the daemon's p99 and CPU per frame against the
 #                       floor's, at most (default 1.10 each)
+#   VM_LATENCY_MAX_TYPING  its p99 while keys are typed against the floor's untyped (default 1.30)
 #
-# The cache and build/ must not live under /tmp: the guest's own tmpfs hides the host's.
+# The guest runs the programs from this checkout's build through the host's root, which its own
+# tmpfs on /tmp would hide: the checkout must not live under /tmp. A second run in the same
+# checkout, or on the same cache, waits for the first (scripts/lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/apt-wait.sh
+source scripts/apt-wait.sh
+# shellcheck source=scripts/lock.sh
+source scripts/lock.sh
 root_dir=$PWD
 started=$SECONDS
 phase() { echo "== $* ($((SECONDS - started)) s)"; }
@@ -25,21 +32,23 @@ phase() { echo "== $* ($((SECONDS - started)) s)"; }
 cache=$(realpath -m "${VM_LATENCY_CACHE:-build/vm-cache}")
 build=$root_dir/build/default
 run=$root_dir/build/vm-latency
-case "$cache/ $run/" in
-  /tmp/*) echo "vm-latency: keep the cache and build/ out of /tmp (the guest hides it)" >&2; exit 2 ;;
+case "$root_dir/" in
+  /tmp/*) echo "vm-latency: keep the checkout out of /tmp (the guest hides it)" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "vm-latency: run as root (apt, QEMU's 9p share of /)" >&2; exit 2; }
+hold_lock "$run"
+hold_lock "$cache"
+hold_lock "$build"
 
 phase "packages"
-packages=(qemu-system-x86 busybox-static evemu-tools udev kmod cpio strace xz-utils linux-perf)
+packages=(qemu-system-x86 busybox-static evemu-tools udev kmod cpio strace xz-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${missing[@]}"
+  apt_update
+  apt_install --no-install-recommends "${missing[@]}"
 fi
 
 phase "build"
@@ -84,8 +93,8 @@ cp tests/vm/latency/guest.sh "$share/guest.sh"
 {
   printf 'REPO=%q\nBUILD=%q\nDAEMON=%q\n' "$root_dir" "$build" \
     "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")"
-  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
-    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}"
+  printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\nMAX_TYPING=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
+    "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}" "${VM_LATENCY_MAX_TYPING:-1.30}"
 } >"$share/env"
 qemu_status=0
 timeout --kill-after=10 480 qemu-system-x86_64 \

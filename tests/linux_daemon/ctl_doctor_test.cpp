@@ -1,10 +1,11 @@
 // touchmutectl doctor and devices as a user reads them: each link in the chain checked in
-// order, the fix for the first broken one, links it may not check said to be unchecked; and the
-// devices the daemon uses and skips.
+// order, the fix for the first broken one, links it may not check said to be unchecked; the
+// devices the daemon uses and skips; and answers that are no success told as such.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -170,6 +171,46 @@ TEST(CtlDevices, SaysWhichAreUsedAndWhyTheOthersAreSkipped) {
             "keyboards:\n"
             "  skipped  Foot Pedal (/dev/input/event9): left out by choice\n");
   EXPECT_FALSE(formatDevices("{\"error\":\"too many clients\"}").has_value());
+}
+
+// touchmutectl run as a program against a daemon's answers it must not take for success.
+TEST(CtlAnswers, ARefusalOrAChangeNotSavedIsToldAndFails) {
+  struct Case {
+    const char* arguments;
+    const char* answer;
+    int exitStatus;
+    const char* said;
+  };
+  const std::vector<Case> cases{
+      {"window 2s", R"({"ok":true,"saved":false,"saveError":"cannot write /var/lib/x: Read-only"})",
+       1,
+       "touchmutectl: the change holds until touchmuted stops, but it could not be saved: cannot "
+       "write /var/lib/x: Read-only\n"},
+      {"window 2s", R"({"ok":true})", 0, ""},
+      {"status", R"({"error":"too many clients"})", 1,
+       "touchmutectl: touchmuted refused: too many clients; try again in a moment\n"},
+      {"status --json", R"({"error":"too many clients"})", 1,
+       R"({"error":"touchmuted refused: too many clients","fix":"try again in a moment"})"},
+      {"reload",
+       R"({"error":"/var/lib/touchmute/settings.json: line 3, column 3: windowMs is not"})", 1,
+       "the settings in force stay: /var/lib/touchmute/settings.json: line 3, column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments) + " <- " + c.answer);
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/control";
+    OneAnswer daemon(path, c.answer);
+    const std::string command =
+        std::string("'") + TOUCHMUTECTL_PATH + "' --socket '" + path + "' " + c.arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[1024];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(EvdevState, ResyncTakesTheReaderToTheKernelsState) {
   }
 }
 
-TEST(EvdevState, AValueAlreadyToldIsNotPassedOnAgain) {
+TEST(EvdevState, AnAxisValueAlreadyToldIsNotPassedOnAgainAKeyAlwaysIs) {
   EvdevSnapshot start = idlePad();
   touch(start, 0, 5, 100);
   EvdevState state(start);
@@ -157,11 +157,14 @@ TEST(EvdevState, AValueAlreadyToldIsNotPassedOnAgain) {
     bool passed;
   };
   // What the kernel queued again after a resync had read it into the state: the same id, the
-  // same position, BTN_TOUCH still down. Then real news, and events that never repeat a state.
+  // same position. Then real news, and events that never repeat a state. A key always passes:
+  // EVIOCGKEY takes queued key events away unseen, and the release of a press never read must
+  // still reach the daemon.
   const std::vector<Step> steps = {
       {{EV_ABS, ABS_MT_TRACKING_ID, 5}, false},
       {{EV_ABS, ABS_MT_POSITION_X, 100}, false},
-      {{EV_KEY, BTN_TOUCH, 1}, false},
+      {{EV_KEY, BTN_TOUCH, 1}, true},
+      {{EV_KEY, KEY_LEFTSHIFT, 0}, true},
       {{EV_ABS, ABS_X, 100}, false},
       {{EV_ABS, ABS_MT_POSITION_X, 101}, true},
       {{EV_ABS, ABS_MT_SLOT, 1}, true},

@@ -85,6 +85,13 @@ touchpad::DeviceDescription FakeInputDevice::description() const {
 DeviceState FakeInputDevice::state() const {
   FakeDeviceHost::Device& d = host_.device(devnode_);
   if (d.stateLeadUs > 0) d.kernelUntilUs = std::max(d.kernelUntilUs, host_.nowUs() + d.stateLeadUs);
+  // What the kernel has taken and this reader not read: its key events are gone from the
+  // reader's queue once the keys are asked for.
+  for (std::size_t i = d.cursor;
+       i < d.spec.events.size() && d.spec.events[i].timeUs <= takenUntil(d, host_.nowUs()); ++i)
+    if (d.spec.events[i].type == touchpad::ev::key &&
+        std::find(d.flushed.begin(), d.flushed.end(), i) == d.flushed.end())
+      d.flushed.push_back(i);
   DeviceState state;
   state.trackingIds.assign(static_cast<std::size_t>(d.spec.description.slotCount()), -1);
   std::map<std::uint16_t, bool> keys;
@@ -116,9 +123,12 @@ ReadStatus FakeInputDevice::read(std::vector<InputEvent>& events) {
   FakeDeviceHost::Device& d = host_.device(devnode_);
   signal_.clear();
   if (!d.present) return ReadStatus::gone;
+  if (d.stateLeadUs > 0) d.kernelUntilUs = std::max(d.kernelUntilUs, host_.nowUs() + d.stateLeadUs);
   while (d.cursor < d.spec.events.size() &&
          d.spec.events[d.cursor].timeUs <= takenUntil(d, host_.nowUs())) {
-    const InputEvent& e = d.spec.events[d.cursor++];
+    const std::size_t at = d.cursor++;
+    const InputEvent& e = d.spec.events[at];
+    if (std::find(d.flushed.begin(), d.flushed.end(), at) != d.flushed.end()) continue;
     if (e.timeUs <= d.deliveredUntilUs || e.timeUs >= d.deliveredAgainFromUs) events.push_back(e);
   }
   return ReadStatus::ok;

@@ -121,11 +121,14 @@ class FakeDeviceHost final : public DeviceHost {
     // that program lets go; the kernel's state still follows them.
     std::int64_t deliveredUntilUs = INT64_MAX;
     std::int64_t deliveredAgainFromUs = INT64_MAX;
-    // The kernel is this far ahead of the daemon's last read by the time the daemon asks it for
-    // its state, as when the daemon was slow: what came in that time is in the state, and
-    // readable from then on.
+    // The kernel is this far ahead of the loop once the daemon looks at the device of its own
+    // accord (a read or a state), as when the daemon was slow to hear of it: what came in that
+    // time is in the state, and readable.
     std::int64_t stateLeadUs = 0;
     std::int64_t kernelUntilUs = INT64_MIN;  // what the kernel has taken beyond now
+    // Asking for the state throws away the unread key events, as the kernel's EVIOCGKEY does;
+    // their places in spec.events, never read.
+    std::vector<std::size_t> flushed;
     // Events that come between the daemon's last read and its grab, as the grab is made: every
     // reader got them, and they wait in the daemon's queue.
     std::vector<touchpad::InputEvent> arriveAtGrab;

@@ -522,6 +522,7 @@ if selected package-status-group; then
   [ "$member_status" -eq 0 ] && [ "$other_status" -ne 0 ]
   judge $? "in the group: exit $member_status ($(echo "$member" | head -n 1)); outside: exit $other_status ($(echo "$other" | head -n 1))"
 fi
+control_cases
 if selected package-uinput-closed; then
   begin package-uinput-closed
   id vmcheck-member >/dev/null 2>&1 || useradd -M -G touchmute vmcheck-member

@@ -16,10 +16,10 @@ bool isSlotCode(unsigned code) {
 
 bool EvdevState::apply(const InputEvent& e) {
   if (e.type == EV_KEY && e.code < KEY_CNT) {
-    // A repeat (2) is news even though the key is down.
-    const bool down = e.value != 0;
-    if (e.value != 2 && told_.keys.test(e.code) == down) return false;
-    told_.keys.set(e.code, down);
+    // Always passed on: asking the kernel for the keys held (EVIOCGKEY, as the modifier check
+    // and the grab do) takes the key events still queued away from this reader unseen, so a
+    // release may come for a press never read.
+    told_.keys.set(e.code, e.value != 0);
     return true;
   }
   if (e.type != EV_ABS || e.code >= ABS_CNT) return true;

@@ -40,8 +40,8 @@ class EvdevState final {
  public:
   explicit EvdevState(EvdevSnapshot now) : told_(std::move(now)) {}
 
-  // Takes one event read; false for a value the reader was told already, which the kernel never
-  // repeats, save for an event read both in a resync's state and in the queue after it.
+  // Takes one event read; false for an axis value the reader was told already, which the kernel
+  // never repeats, save for an event read both in a resync's state and in the queue after it.
   bool apply(const touchpad::InputEvent& event);
   // Appends the frames, stamped `timeUs`, from what was told to `now`: first one that ends every
   // contact whose tracking id is gone, then one with all that changed. Nothing when nothing did.

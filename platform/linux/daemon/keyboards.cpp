@@ -120,8 +120,8 @@ bool queued(const std::vector<InputEvent>& queue, std::uint16_t code, bool press
 // every key from typing, a Shift would let every click through; or a Ctrl held would be
 // missed, and its shortcuts taken for typing. So modifiers about to decide something are
 // checked against what the kernel holds. The kernel is ahead of what was read, and a change it
-// shows may be waiting in the keyboard's queue: it is read first, and what is queued comes in
-// its turn. Only a change not queued is taken as made now.
+// shows may be waiting in the keyboard's queue: the queue is read first, and what is queued
+// comes in its turn. Only a change not queued is taken as made now.
 void Keyboards::confirmModifiers(std::int64_t timeUs) {
   struct Unseen {
     int keyboard;
@@ -131,6 +131,12 @@ void Keyboards::confirmModifiers(std::int64_t timeUs) {
   std::vector<Unseen> unseen;
   for (Keyboard& k : keyboards_) {
     const std::vector<std::uint16_t> held = pipeline_.typing().modifiersHeldBy(k.id);
+    // Asking the kernel for the keys held throws away the keys this descriptor has not read
+    // yet, with no word of it: whatever waits is read first, so that no key is lost and a
+    // change the kernel shows is found in the queue. Only what arrives between the two calls
+    // is lost, and its effect on the modifiers is then taken from the state.
+    k.device->read(k.queue);
+    k.heard = k.heard || !k.queue.empty();
     const DeviceState state = k.device->state();
     std::vector<Unseen> differ;
     for (const std::uint16_t code : held)
@@ -141,9 +147,6 @@ void Keyboards::confirmModifiers(std::int64_t timeUs) {
       if (k.heard && touchpad::TypingKeys::isModifierKey(code) && !contains(held, code))
         differ.push_back({k.id, code, true});
     if (differ.empty()) continue;
-    // A keyboard gone is dropped when its descriptor says so; what it held is let go then.
-    k.device->read(k.queue);
-    k.heard = k.heard || !k.queue.empty();
     for (const Unseen& u : differ)
       if (!queued(k.queue, u.code, u.press)) unseen.push_back(u);
   }

@@ -36,6 +36,7 @@ keyboard_desc="$recordings/keyboards/Lenovo ThinkPad Compact USB Keyboard with T
 frames=${FRAMES:-3000}  # per measured run
 MAX_P99=${MAX_P99:-1.10}  # the daemon's p99 and CPU per frame against the floor's, at most
 MAX_CPU=${MAX_CPU:-1.10}
+MAX_TYPING=${MAX_TYPING:-1.30}  # the daemon's p99 while typing against the floor's untyped
 warmup=200              # dropped at each run's start
 long_frames=${LONG_FRAMES:-20000}
 
@@ -191,8 +192,8 @@ within "$cpu_ratio" "$MAX_CPU"
 verdict $? "latency-cpu: the daemon's CPU per frame is ${cpu_ratio}x the floor's (at most $MAX_CPU)"
 within "$p999_ratio" 1.50
 verdict $? "latency-p99.9: the daemon's p99.9 is ${p999_ratio}x the floor's (at most 1.50)"
-within "$typing_ratio" 1.30
-verdict $? "latency-typing: while keys are typed the daemon's p99 is ${typing_ratio}x the floor's untyped (at most 1.30)"
+within "$typing_ratio" "$MAX_TYPING"
+verdict $? "latency-typing: while keys are typed the daemon's p99 is ${typing_ratio}x the floor's untyped (at most $MAX_TYPING)"
 [ $((lost[daemon] + duplicated[daemon] + reordered[daemon] + lost[daemon-typing] + duplicated[daemon-typing] + reordered[daemon-typing])) -eq 0 ]
 verdict $? "latency-frames: none lost, duplicated or reordered by the daemon, typing or not"
 
