@@ -70,7 +70,9 @@ if [ ! -f "$initramfs" ]; then
   cp /bin/busybox "$tree/bin/busybox"
   for applet in sh mount insmod mkdir sleep switch_root; do ln -s busybox "$tree/bin/$applet"; done
   for module in virtio_pci 9pnet_virtio 9p evdev uinput; do
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" | awk '$1 == "insmod" { print $2 }'
+    # The path whole, spaces and all.
+    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
+      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
   done | awk '!seen[$0]++' | while read -r path; do
     name=$(basename "$path")
     case "$name" in

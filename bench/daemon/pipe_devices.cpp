@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux/daemon/kernel_event.h"
+#include "platform/linux/daemon/printable_name.h"
 
 namespace touchmute::daemon::bench {
 
@@ -91,11 +92,13 @@ std::vector<DeviceInfo> PipeDeviceHost::enumerate() {
   return {DeviceInfo{"/dev/input/event5",
                      padDescription_.name,
                      "isa0060/serio1/input0",
-                     {{"ID_INPUT_TOUCHPAD", "1"}, {"ID_INPUT_TOUCHPAD_INTEGRATION", "internal"}}},
+                     {{"ID_INPUT_TOUCHPAD", "1"}, {"ID_INPUT_TOUCHPAD_INTEGRATION", "internal"}},
+                     printableName(padDescription_.name)},
           DeviceInfo{"/dev/input/event3",
                      keyboardDescription_.name,
                      "isa0060/serio0/input0",
-                     {{"ID_INPUT_KEYBOARD", "1"}}}};
+                     {{"ID_INPUT_KEYBOARD", "1"}},
+                     printableName(keyboardDescription_.name)}};
 }
 
 std::unique_ptr<InputDevice> PipeDeviceHost::open(const DeviceInfo& device, std::string&) {
@@ -116,8 +119,11 @@ void PipeDeviceHost::readChanges(std::vector<DeviceChange>& changes) {
   monitor_.drain();
   if (cloneAnnounced_) return;
   cloneAnnounced_ = true;
-  changes.push_back({DeviceChange::Action::add,
-                     DeviceInfo{"/dev/input/event99", padDescription_.name, clonePhysMarker, {}}});
+  changes.push_back({DeviceChange::Action::add, DeviceInfo{"/dev/input/event99",
+                                                           padDescription_.name,
+                                                           clonePhysMarker,
+                                                           {},
+                                                           printableName(padDescription_.name)}});
 }
 
 }  // namespace touchmute::daemon::bench

@@ -166,9 +166,9 @@ TEST(StatusVerdict, FilteringOnlyWhenGrabbedOnAndNotHeld) {
          {{"name", "Pad"},
           {"devnode", "/dev/x"},
           {"state", "retrying"},
-          {"reason", "cannot grab it: Device or resource busy\x1b[0m"}}}},
+          {"reason", "cannot grab it: Device or resource busy"}}}},
        false,
-       "not filtering: cannot grab it: Device or resource busy[0m; see"},
+       "not filtering: cannot grab it: Device or resource busy; see"},
   };
   for (const Case& c : cases) {
     nlohmann::json status{{"enabled", true}, {"windowMs", 500}, {"touchpad", grabbed}};

@@ -155,7 +155,7 @@ TEST(CtlDevices, SaysWhichAreUsedAndWhyTheOthersAreSkipped) {
       {"devices",
        {{{"kind", "touchpad"}, {"name", "Pad"}, {"devnode", "/dev/input/event5"}, {"used", true}},
         {{"kind", "touchpad"},
-         {"name", "Magic\x1b[2J"},
+         {"name", "Magic"},
          {"devnode", "/dev/input/event7"},
          {"used", false},
          {"why", "an external touchpad"}},
@@ -167,7 +167,7 @@ TEST(CtlDevices, SaysWhichAreUsedAndWhyTheOthersAreSkipped) {
   EXPECT_EQ(formatDevices(answer.dump()),
             "touchpads:\n"
             "  used     Pad (/dev/input/event5)\n"
-            "  skipped  Magic[2J (/dev/input/event7): an external touchpad\n"
+            "  skipped  Magic (/dev/input/event7): an external touchpad\n"
             "keyboards:\n"
             "  skipped  Foot Pedal (/dev/input/event9): left out by choice\n");
   EXPECT_FALSE(formatDevices("{\"error\":\"too many clients\"}").has_value());

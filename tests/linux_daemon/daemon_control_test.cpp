@@ -29,6 +29,7 @@
 #include "platform/linux/daemon/control_protocol.h"
 #include "platform/linux/daemon/control_server.h"
 #include "tests/linux_daemon/daemon_harness.h"
+#include "tests/linux_daemon/live_control.h"
 
 namespace touchmute::daemon::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
              false);
   h.start();
   h.runUntil(t0 + 950'000);
-  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(status["enabled"], true);
   EXPECT_EQ(status["windowMs"], 500);
   EXPECT_EQ(status["windowOpen"], true);
@@ -50,16 +51,20 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
   EXPECT_EQ(status["touchpad"]["grabbed"], true);
   EXPECT_EQ(status["keyboards"], nlohmann::json::array({"AT Translated Set 2 keyboard"}));
   h.runUntil(t0 + 1'500'000);
-  const nlohmann::json later = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json later = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(later["windowOpen"], false);
   EXPECT_GT(later["counters"]["framesIn"].get<int>(), 0);
   EXPECT_EQ(later["counters"]["pressesSeen"], 1);
-  // The click came 100 ms after the key: swallowed, and the monitor says so.
+  // The click came 100 ms after the key: swallowed, and the monitor says so at the next whole
+  // second.
   EXPECT_EQ(later["counters"]["pressesSwallowed"], 1);
-  EXPECT_NE(
-      std::find_if(h.monitorLines.begin(), h.monitorLines.end(),
-                   [](const std::string& line) { return line.ends_with(" click swallowed"); }),
-      h.monitorLines.end());
+  const auto told = [&] {
+    return std::count(h.monitorLines.begin(), h.monitorLines.end(),
+                      "1 click swallowed, 1 contact hidden");
+  };
+  EXPECT_EQ(told(), 0);
+  h.runUntil(t0 + 2'000'001);
+  EXPECT_EQ(told(), 1);
 
   const std::vector<std::pair<const char*, const char*>> refused{
       {"set windowMs 60", "windowMs takes a length from 100 ms to 10 s"},
@@ -70,12 +75,12 @@ TEST(ControlRequests, AnswerStatusSettingsAndErrors) {
       {"", "unknown request"},
   };
   for (const auto& [request, error] : refused) {
-    const ControlAnswer answer = h.daemon->handle(request);
+    const ControlAnswer answer = h.daemon->handle(request, asRoot);
     EXPECT_NE(answer.text.find(error), std::string::npos) << request << ": " << answer.text;
     EXPECT_FALSE(answer.subscribe);
   }
   EXPECT_EQ(h.daemon->settings(), touchpad::TouchpadSettings{});
-  EXPECT_TRUE(h.daemon->handle("monitor").subscribe);
+  EXPECT_TRUE(h.daemon->handle("monitor", asRoot).subscribe);
 }
 
 TEST(ControlStatusText, SaysWhatAPersonNeeds) {
@@ -83,7 +88,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
   h.start();
   h.runUntil(t0 + PadLifecycle::cloneSettleUs + 1);
-  const std::optional<std::string> text = formatStatus(h.daemon->handle("status").text);
+  const std::optional<std::string> text = formatStatus(h.daemon->handle("status", asRoot).text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
             "filtering: SynPS/2 Synaptics TouchPad is guarded while you type\n"
@@ -98,7 +103,7 @@ TEST(ControlStatusText, SaysWhatAPersonNeeds) {
   EXPECT_FALSE(formatStatus("{\"enabled\":true}").has_value());
 }
 
-TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
+TEST(ControlStatusText, ShowsThePadsOwnState) {
   const auto status = [](const nlohmann::json& pad, const nlohmann::json& keyboards) {
     nlohmann::json counters;
     for (const char* name : {"framesIn", "framesOut", "contactsSeen", "contactsHidden",
@@ -130,15 +135,6 @@ TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
        nlohmann::json::array(),
        "touchpad: Pad (/dev/input/event5, cannot grab it: Device or resource busy; trying again "
        "in 4 s)\nkeyboards: none\n"},
-      // Names chosen to drive a terminal: escapes, a newline, a bell, DEL and the 8-bit CSI.
-      // Letters beyond ASCII, the no-break space among them, stay.
-      {{{"name", "Evil\x1b]0;owned\x07 pad\n"},
-        {"devnode", "/dev/input/event5"},
-        {"grabbed", true},
-        {"state", "filtered\r"}},
-       {"Clavier fran\xc3\xa7\x61is\xc2\xa0USB", "Key\xc2\x9b\x33\x31mboard\x7f", "Two\nlines"},
-       "touchpad: Evil]0;owned pad (/dev/input/event5, filtered)\nkeyboards:\n"
-       "  Clavier fran\xc3\xa7\x61is\xc2\xa0USB\n  Key31mboard\n  Twolines\n"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> text = formatStatus(status(c.pad, c.keyboards));
@@ -146,84 +142,6 @@ TEST(ControlStatusText, ShowsThePadsOwnStateAndNoControlCharacters) {
     EXPECT_NE(text->find(std::string("block scroll: on\n") + c.shown + "frames in=0"),
               std::string::npos)
         << *text;
-  }
-}
-
-// A daemon on the virtual devices whose control socket is real, served on this thread while
-// clients run on others.
-class LiveControl {
- public:
-  explicit LiveControl(DaemonHarness& h, ControlLimits limits = {})
-      : h_(h),
-        server_(
-            h.loop, clock_, [&h](std::string_view line) { return h.daemon->handle(line); },
-            limits) {
-    clock_.setNow(h.clock.nowUs());
-    path_ = h.directory.path() + "/control";
-    std::string error;
-    listening_ = server_.listen(path_, error);
-    h.daemon->setMonitor([this](std::string_view line) { server_.broadcast(line); });
-  }
-  // The daemon outlives the server: its lines go back to the harness.
-  ~LiveControl() {
-    h_.daemon->setMonitor([this](std::string_view line) { h_.monitorLines.emplace_back(line); });
-  }
-  LiveControl(const LiveControl&) = delete;
-  LiveControl& operator=(const LiveControl&) = delete;
-  bool listening() const { return listening_; }
-  const std::string& path() const { return path_; }
-  ControlServer& server() { return server_; }
-  // The server's own clock: its deadlines, apart from the daemon's.
-  VirtualClock& clock() { return clock_; }
-
-  // Runs `client` on a thread while the loop serves it here, in short waits.
-  template <typename Client>
-  void serve(Client client) {
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-      client();
-      done = true;
-    });
-    while (!done) h_.loop.runOnce(10);
-    thread.join();
-  }
-
- private:
-  DaemonHarness& h_;
-  VirtualClock clock_;
-  ControlServer server_;
-  std::string path_;
-  bool listening_ = false;
-};
-
-bool connectSocket(int fd, const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-int connectTo(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (!connectSocket(fd, path)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// What the server has sent so far, without waiting; `closed` tells whether it has also hung up.
-std::string receivedNow(int fd, bool* closed = nullptr) {
-  std::string text;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (closed != nullptr) *closed = got == 0;
-    return text;
   }
 }
 
@@ -264,8 +182,8 @@ void leaveStaleSocket(const std::string& path) {
   ::close(fd);
 }
 
-ControlAnswer answerX(std::string_view) {
-  return ControlAnswer{"x", false};
+ControlAnswer answerX(std::string_view, const Peer&) {
+  return ControlAnswer::once("x");
 }
 
 TEST(ControlSocket, OneDaemonPerSocketAndAStaleOneIsReplaced) {
@@ -341,7 +259,7 @@ TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropp
   EXPECT_STREQ(answer, "{\"error\":\"request too long\"}\n");
   EXPECT_LE(::recv(babbler, answer, sizeof answer, 0), 0) << "then closed";
 
-  h.daemon->handle("set blockScroll off");
+  h.daemon->handle("set blockScroll off", asRoot);
   h.runReady();
   char lines[512] = {};
   const ssize_t got = ::recv(monitor, lines, sizeof lines - 1, 0);
@@ -362,9 +280,9 @@ TEST(ControlSocket, MonitorsGetOneLinePerDecisionAndClientsThatMisbehaveAreDropp
 TEST(ControlSocket, ARequestThatThrowsCostsOnlyItsOwnAnswer) {
   DaemonHarness h(t0);
   VirtualClock clock;
-  ControlServer server(h.loop, clock, [](std::string_view line) {
+  ControlServer server(h.loop, clock, [](std::string_view line, const Peer&) {
     if (line == "boom") throw std::runtime_error("it broke");
-    return ControlAnswer{"fine", false};
+    return ControlAnswer::once("fine");
   });
   std::string error;
   const std::string path = h.directory.path() + "/control";
@@ -386,7 +304,11 @@ TEST(ControlSocket, ARequestThatThrowsCostsOnlyItsOwnAnswer) {
 TEST(ControlSocket, ClientsBeyondTheCapAreClosedAtOnce) {
   DaemonHarness h(t0);
   h.start();
-  LiveControl control(h);
+  // The tests run as root, whose places are all of everyone's and its own.
+  ControlLimits limits;
+  limits.maxClients = 12;
+  limits.rootClients = 4;
+  LiveControl control(h, limits);
   ASSERT_TRUE(control.listening());
   std::vector<int> kept;
   // One at a time: a connect beyond the listener's backlog would wait for an accept.
@@ -506,21 +428,6 @@ TEST(ControlSocket, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning) {
   ::close(spare);
 }
 
-// Runs touchmutectl through the shell; its path is quoted, as a checkout's may hold a space.
-// `as`: a command that runs it as another user ("setpriv ...").
-int runCtl(const std::string& arguments, std::string& output, const std::string& as = "") {
-  std::string command = as + "'";
-  for (const char c : std::string_view(TOUCHMUTECTL_PATH))
-    command += c == '\'' ? "'\\''" : std::string(1, c);
-  command += "' " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[1024];
-  output.clear();
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) {
   DaemonHarness h(t0);
   h.host.add(synapticsPad("/dev/input/event5", "leftmove", t0 + 1'000'000), false);
@@ -528,9 +435,10 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   h.host.add(typingKeyboard("/dev/input/event3", "Clavier \xe2\x82", {}), false);
   h.start();
   const std::string replaced = "Clavier \xef\xbf\xbd";
-  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status").text);
+  const nlohmann::json status = nlohmann::json::parse(h.daemon->handle("status", asRoot).text);
   EXPECT_EQ(status["keyboards"], nlohmann::json::array({replaced}));
-  const nlohmann::json refused = nlohmann::json::parse(h.daemon->handle("set \xff on").text);
+  const nlohmann::json refused =
+      nlohmann::json::parse(h.daemon->handle("set \xff on", asRoot).text);
   EXPECT_EQ(refused["error"], "unknown setting \xef\xbf\xbd");
 
   // The same over the socket, and through touchmutectl.
@@ -558,164 +466,6 @@ TEST(ControlRequests, BytesThatAreNotUtf8GetAnAnswerAndTheDaemonKeepsAnswering) 
   control.serve([&] { exit = runCtl("--socket " + control.path() + " status", output); });
   EXPECT_EQ(exit, 3) << output;
   EXPECT_NE(output.find("keyboards:\n  " + replaced + "\n"), std::string::npos) << output;
-}
-
-TEST(Touchmutectl, WorksAgainstADaemonOnAReplayAndExitsAsDocumented) {
-  DaemonHarness h(t0);
-  h.host.add(synapticsPad("/dev/input/event5", "button-rpress", t0 + 1'000'000), false);
-  h.host.add(typingKeyboard("/dev/input/event3", "AT Translated Set 2 keyboard", {t0 + 900'000}),
-             false);
-  h.start();
-  h.runUntil(t0 + 2'000'000);
-  LiveControl control(h);
-  ASSERT_TRUE(control.listening());
-  const std::string socket = "--socket " + control.path() + " ";
-
-  struct Run {
-    std::string arguments;
-    int status;
-    std::string output;
-  };
-  const std::vector<Run> runs{
-      {socket + "status", 0, "touchpad: SynPS/2 Synaptics TouchPad (/dev/input/event5, filtered)"},
-      {socket + "status --json", 0, "\"windowMs\":500"},
-      {socket + "window 1.5s", 0, ""},
-      {socket + "freeze off", 0, ""},
-      {socket + "window", 0, "1.5 s\n"},
-      {socket + "freeze", 0, "off\n"},
-      {socket + "off", 0, ""},
-      // Off: nothing is filtered, and the exit status says so.
-      {socket + "status", 3,
-       "not filtering: TouchMute is off; turn it on with `touchmutectl on`\nenabled: no\n"
-       "window: 1.5 s (closed now)\nfreeze cursor: off\n"},
-      {socket + "toggle", 0, "TouchMute is on\n"},
-      {socket + "toggle", 0, "TouchMute is off\n"},
-      {socket + "window 10.5s", 2, "window takes a length from 100 ms to 10 s"},
-      {socket + "freeze maybe", 2, "freeze takes on or off"},
-      {"", 2, "touchmutectl: no command given; try \"touchmutectl --help\"\n"},
-      {"--version", 0, std::string("touchmutectl ") + TOUCHMUTE_VERSION + "\n"},
-      {"status --help", 0, "usage: touchmutectl [--socket PATH] status [--json]\n"},
-      {"--socket " + h.directory.path() + "/nothing status", 4,
-       "touchmutectl: touchmuted is not running (nothing answers on " + h.directory.path() +
-           "/nothing); start it: sudo systemctl enable --now touchmute.service\n"},
-      {"--socket=" + h.directory.path() + "/nothing status --json", 4,
-       "{\"error\":\"touchmuted is not running (nothing answers on "},
-  };
-  for (const Run& run : runs) {
-    std::string output;
-    int status = -1;
-    control.serve([&] { status = runCtl(run.arguments, output); });
-    EXPECT_EQ(status, run.status) << run.arguments << "\n" << output;
-    EXPECT_NE(output.find(run.output), std::string::npos) << run.arguments << "\n" << output;
-  }
-  EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{false, 1500, true, false}));
-}
-
-// touchmutectl as the users it serves run it: a plain uid in the socket's group, and one outside
-// it, each told what it may do. Needs root to take on other ids.
-TEST(Touchmutectl, AsAPlainUserInTheGroupAndOneOutsideIt) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
-  DaemonHarness h(t0);
-  h.start();
-  LiveControl control(h);
-  ASSERT_TRUE(control.listening());
-  constexpr int group = 4243;
-  ASSERT_EQ(::chown(control.path().c_str(), 0, group), 0);
-  ASSERT_EQ(::chmod(h.directory.path().c_str(), 0755), 0);
-  const std::string socket = " --socket " + control.path();
-  const std::string member = "setpriv --reuid=4242 --regid=4242 --groups=4243 ";
-  const std::string stranger = "setpriv --reuid=4242 --regid=4242 --clear-groups ";
-  const auto run = [&](const std::string& as, const std::string& arguments, std::string& output) {
-    int status = -1;
-    control.serve([&] { status = runCtl(arguments + socket, output, as); });
-    return status;
-  };
-  std::string output;
-  // No touchpad here: the member is told so, in words and in the exit status.
-  EXPECT_EQ(run(member, "status", output), 3) << output;
-  EXPECT_EQ(output.find("not filtering: no touchpad found; see `touchmutectl doctor`\n"), 0u)
-      << output;
-  EXPECT_EQ(run(member, "window 750ms", output), 0) << output;
-  EXPECT_EQ(h.daemon->settings().windowMs, 750);
-
-  EXPECT_EQ(run(stranger, "status", output), 5) << output;
-  EXPECT_NE(output.find("touchmutectl: permission denied on " + control.path() +
-                        ": the control socket is open to the group touchmute; join it: sudo "
-                        "usermod -aG touchmute \"$USER\", then log out and in again\n"),
-            std::string::npos)
-      << output;
-  EXPECT_EQ(run(stranger, "status --json", output), 5) << output;
-  EXPECT_NE(output.find("{\"error\":\"permission denied on "), std::string::npos) << output;
-  EXPECT_EQ(run(stranger, "window 2s", output), 5) << output;
-  EXPECT_EQ(h.daemon->settings().windowMs, 750);
-}
-
-// A monitor whose daemon goes away says so and ends; with --follow it waits and goes on.
-TEST(Touchmutectl, MonitorSaysWhenTheDaemonGoesAndFollowsItBack) {
-  TemporaryDirectory directory;
-  const std::string path = directory.path() + "/control";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  // Each connection: the greeting and one decision, then the daemon goes.
-  const auto greetAndGo = [&](int times) {
-    for (int i = 0; i < times; ++i) {
-      const int client = ::accept(listener, nullptr, nullptr);
-      char request[64];
-      (void)::recv(client, request, sizeof request, 0);
-      const std::string lines = "monitoring Pad " + std::to_string(i) + "\nclick swallowed\n";
-      (void)::send(client, lines.data(), lines.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
-  };
-
-  std::string output;
-  std::thread once([&] { greetAndGo(1); });
-  EXPECT_EQ(runCtl("--socket " + path + " monitor", output), 1);
-  once.join();
-  EXPECT_NE(output.find(" monitoring Pad 0\n"), std::string::npos) << output;
-  EXPECT_NE(output.find(" click swallowed\ntouchmutectl: touchmuted went away\n"),
-            std::string::npos)
-      << output;
-
-  // --follow --json: the daemon comes back, goes again, and the client waits for it each time
-  // (the waits are counted here, not slept).
-  std::thread twice([&] { greetAndGo(2); });
-  CtlCommand follow;
-  follow.socketPath = path;
-  follow.follow = true;
-  follow.json = true;
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = ::open_memstream(&text, &size);
-  int waits = 0;
-  ::testing::internal::CaptureStderr();
-  // Two greetings, then the daemon is gone for good: the third wait ends the stream.
-  EXPECT_EQ(streamMonitor(follow, out, [&] { return ++waits < 2 || (twice.join(), false); }), 1);
-  const std::string told = ::testing::internal::GetCapturedStderr();
-  ::close(listener);
-  std::fclose(out);
-  output.assign(text, size);
-  std::free(text);
-  EXPECT_EQ(waits, 2);
-  EXPECT_EQ(told,
-            "touchmutectl: touchmuted went away; waiting for it to come back\n"
-            "touchmutectl: touchmuted went away; waiting for it to come back\n");
-  // One object a line, each with the same time form.
-  std::size_t objects = 0;
-  for (std::size_t at = 0, end = 0; at < output.size(); at = end + 1) {
-    end = output.find('\n', at);
-    const nlohmann::json line = nlohmann::json::parse(output.substr(at, end - at));
-    EXPECT_EQ(line["time"].get<std::string>().size(),
-              std::string("2027-01-03T22:30:01+0000").size());
-    EXPECT_TRUE(line["line"].is_string());
-    ++objects;
-  }
-  EXPECT_EQ(objects, 4u) << output;
-  EXPECT_NE(output.find("\"line\":\"monitoring Pad 1\""), std::string::npos) << output;
 }
 
 }  // namespace

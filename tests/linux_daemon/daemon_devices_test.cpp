@@ -125,14 +125,16 @@ TEST(DaemonGrab, GrabsOnlyOnceUdevReportedTheClone) {
   h.start();
   EXPECT_EQ(h.host.clonesMade, 1);
   EXPECT_FALSE(h.host.device(padNode).grabbed);
-  EXPECT_NE(h.daemon->handle("status").text.find("grabbing it in a moment"), std::string::npos);
+  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("grabbing it in a moment"),
+            std::string::npos);
   h.runUntil(settled);
   EXPECT_FALSE(h.host.device(padNode).grabbed) << "the pad is touched";
-  EXPECT_NE(h.daemon->handle("status").text.find("waiting for nothing to touch it"),
+  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("waiting for nothing to touch it"),
             std::string::npos);
   h.runUntil(t0 + 5'000'000);
   EXPECT_TRUE(h.host.device(padNode).grabbed);
-  EXPECT_NE(h.daemon->handle("status").text.find("\"state\":\"grabbed\""), std::string::npos);
+  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("\"state\":\"grabbed\""),
+            std::string::npos);
   EXPECT_EQ(h.host.clonesMade, 1);
   // libinput read the whole click from the pad itself: none of it reaches the clone.
   EXPECT_TRUE(h.host.cloneOutput.empty());
@@ -268,7 +270,7 @@ TEST(DaemonRetry, FailuresAreTriedAgainAndToldAsTheyAre) {
     h.start();
     h.runUntil(t0 + 20'000'000);
     EXPECT_FALSE(h.host.device(padNode).grabbed);
-    const std::string status = h.daemon->handle("status").text;
+    const std::string status = h.daemon->handle("status", asRoot).text;
     EXPECT_NE(status.find(c.said), std::string::npos) << status;
     EXPECT_TRUE(h.logged(c.said));
     // Doubling from one second: 1, 2, 4, 8 s apart, and never a busy loop.
@@ -407,7 +409,7 @@ TEST(DaemonHotplug, KeyboardsComeAndGo) {
   h.runUntil(t0 + 100'000);
   EXPECT_EQ(h.daemon->keyboardCount(), 1u);
   h.runUntil(t0 + 510'000);
-  EXPECT_NE(h.daemon->handle("status").text.find("\"windowOpen\":true"), std::string::npos);
+  EXPECT_NE(h.daemon->handle("status", asRoot).text.find("\"windowOpen\":true"), std::string::npos);
   h.host.remove("/dev/input/event9");
   h.runReady();
   EXPECT_EQ(h.daemon->keyboardCount(), 0u);

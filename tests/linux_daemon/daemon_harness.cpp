@@ -23,7 +23,7 @@ TemporaryDirectory::~TemporaryDirectory() {
 DeviceInfo touchpadInfo(const std::string& devnode, const std::string& name,
                         const char* integration) {
   DeviceInfo info{
-      devnode, name, "isa0060/serio1/input0", {{"ID_INPUT", "1"}, {"ID_INPUT_TOUCHPAD", "1"}}};
+      devnode, name, "isa0060/serio1/input0", {{"ID_INPUT", "1"}, {"ID_INPUT_TOUCHPAD", "1"}}, {}};
   if (integration != nullptr) info.properties["ID_INPUT_TOUCHPAD_INTEGRATION"] = integration;
   return info;
 }
@@ -32,7 +32,8 @@ DeviceInfo keyboardInfo(const std::string& devnode, const std::string& name) {
   return DeviceInfo{devnode,
                     name,
                     "usb-0000:00:14.0-1/input0",
-                    {{"ID_INPUT", "1"}, {"ID_INPUT_KEY", "1"}, {"ID_INPUT_KEYBOARD", "1"}}};
+                    {{"ID_INPUT", "1"}, {"ID_INPUT_KEY", "1"}, {"ID_INPUT_KEYBOARD", "1"}},
+                    {}};
 }
 
 FakeDeviceSpec synapticsPad(const std::string& devnode, const std::string& recording,

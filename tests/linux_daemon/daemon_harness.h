@@ -18,6 +18,10 @@ namespace touchmute::daemon::testing {
 
 inline constexpr const char* recordings = TOUCHMUTE_RECORDINGS_DIR;
 
+// Who asks, for requests handed to the daemon without a socket.
+inline constexpr Peer asRoot{0, 1};
+inline constexpr Peer asMember{1000, 4242};
+
 // A fresh directory, removed with what it holds.
 class TemporaryDirectory final {
  public:

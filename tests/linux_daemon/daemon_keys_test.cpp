@@ -183,7 +183,7 @@ TEST(DaemonKeys, AFilterMadeAtALaterGrabKeepsTheWindowTheLastOneHad) {
   h.start();
   h.runUntil(t0 + 1'500'000);
   ASSERT_TRUE(h.daemon->padGrabbed());
-  ASSERT_TRUE(h.daemon->handle("set windowMs 5000").text.find("ok") != std::string::npos);
+  ASSERT_TRUE(h.daemon->handle("set windowMs 5000", asRoot).text.find("ok") != std::string::npos);
   h.runUntil(t0 + 2'200'000);
   h.host.remove(padNode);
   h.runReady();

@@ -60,7 +60,7 @@ TEST(DaemonReplay, TheCloneGetsWhatTheReplayWrites) {
                false);
     h.start();
     for (const std::string& request : c.settings)
-      ASSERT_EQ(h.daemon->handle(request).text, "{\"ok\":true}");
+      ASSERT_EQ(h.daemon->handle(request, asRoot).text, "{\"ok\":true}");
     h.runUntil(pad.events.back().timeUs);
     h.daemon->stop();
 

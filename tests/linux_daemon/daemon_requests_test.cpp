@@ -22,7 +22,7 @@ void writeText(const std::string& path, const std::string& text) {
 }
 
 nlohmann::json answer(DaemonHarness& h, const std::string& request) {
-  return nlohmann::json::parse(h.daemon->handle(request).text);
+  return nlohmann::json::parse(h.daemon->handle(request, asRoot).text);
 }
 
 // The recording's right-button click comes about a second after t0; a window opened by request

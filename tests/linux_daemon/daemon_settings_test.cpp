@@ -81,7 +81,7 @@ TEST(SettingsFile, ABadFileIsKeptAsideAndNoEarlierOneIsLost) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // The next change writes a fresh file.
-  EXPECT_EQ(h.daemon->handle("set windowMs 1500").text, "{\"ok\":true}");
+  EXPECT_EQ(h.daemon->handle("set windowMs 1500", asRoot).text, "{\"ok\":true}");
   std::string error;
   EXPECT_EQ(parseSettingsJson(readText(path), error)->windowMs, 1500);
 }
@@ -109,7 +109,7 @@ TEST(SettingsFile, TheDaemonStartsWithTheStoredSettingsAndSavesEachChange) {
   EXPECT_EQ(h.daemon->settings(), (touchpad::TouchpadSettings{true, 3000, false, false}));
   for (const char* request :
        {"set enabled off", "set blockScroll on", "set blockCursor on", "set windowMs 250"})
-    EXPECT_EQ(h.daemon->handle(request).text, "{\"ok\":true}") << request;
+    EXPECT_EQ(h.daemon->handle(request, asRoot).text, "{\"ok\":true}") << request;
   const touchpad::TouchpadSettings expected{false, 250, true, true};
   EXPECT_EQ(h.daemon->settings(), expected);
   EXPECT_EQ(h.settings.load().settings, expected);

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/linux/daemon/printable_name.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon::testing {
@@ -197,8 +198,11 @@ std::unique_ptr<CloneDevice> FakeDeviceHost::createClone(
   clonePhys = phys;
   const std::string devnode = "/dev/input/event" + std::to_string(100 + clonesMade++);
   if (!udevIgnoresClones) {
-    DeviceInfo info{
-        devnode, description.name, phys, {{"ID_INPUT", "1"}, {"ID_INPUT_TOUCHPAD", "1"}}};
+    DeviceInfo info{devnode,
+                    description.name,
+                    phys,
+                    {{"ID_INPUT", "1"}, {"ID_INPUT_TOUCHPAD", "1"}},
+                    printableName(description.name)};
     changes_.push_back({DeviceChange::Action::add, info});
     monitor_.raise();
   }
@@ -207,6 +211,8 @@ std::unique_ptr<CloneDevice> FakeDeviceHost::createClone(
 
 void FakeDeviceHost::add(FakeDeviceSpec spec, bool announce) {
   const std::string devnode = spec.info.devnode;
+  // As udev's host does for every device it describes.
+  spec.info.shownName = printableName(spec.info.name);
   if (announce) {
     changes_.push_back({DeviceChange::Action::add, spec.info});
     monitor_.raise();

@@ -522,6 +522,43 @@ if selected package-status-group; then
   [ "$member_status" -eq 0 ] && [ "$other_status" -ne 0 ]
   judge $? "in the group: exit $member_status ($(echo "$member" | head -n 1)); outside: exit $other_status ($(echo "$other" | head -n 1))"
 fi
+if selected package-member-caps; then
+  begin package-member-caps
+  id vmcheck-member >/dev/null 2>&1 || useradd -M -G touchmute vmcheck-member
+  as_member() { setpriv --reuid=vmcheck-member --regid=vmcheck-member --init-groups "$@"; }
+  # One user opens more monitors than it may have: two stay, the rest are refused, and root
+  # and the user's own status are answered, by the kernel's word on who asks.
+  monitors=()
+  for _ in $(seq 20); do
+    as_member touchmutectl monitor >/dev/null 2>&1 &
+    monitors+=($!)
+  done
+  # Each is a process of its own, slow to start under emulation: wait for the refused to end.
+  alive=20
+  for _ in $(seq 60); do
+    alive=0
+    for pid in "${monitors[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+    [ "$alive" -le 2 ] && break
+    sleep 0.5
+  done
+  sleep 1
+  alive=0
+  for pid in "${monitors[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+  touchmutectl status >/dev/null 2>&1
+  root_status=$?
+  as_member touchmutectl status >/dev/null 2>&1
+  member_status=$?
+  kill "${monitors[@]}" 2>/dev/null
+  wait "${monitors[@]}" 2>/dev/null
+  sleep 0.5
+  # A hold seen by a member: held, and neither who holds nor the typing window.
+  held=$(touchmutectl hold -- setpriv --reuid=vmcheck-member --regid=vmcheck-member --init-groups touchmutectl status --json 2>&1)
+  after=$(touchmutectl status --json 2>&1)
+  [ "$alive" -eq 2 ] && [ "$root_status" -eq 0 ] && [ "$member_status" -eq 0 ] &&
+    [[ "$held" == *'"held":true'* ]] && [[ "$held" != *holds* ]] && [[ "$held" != *windowOpen* ]] &&
+    [[ "$after" == *'"held":false'* ]]
+  judge $? "of a member's 20 monitors $alive stay; root's status: exit $root_status; the member's: exit $member_status; a member's view while held: $(echo "$held" | grep -o '"held":[a-z]*' || echo "$held" | head -n 1); after: $(echo "$after" | grep -o '"held":[a-z]*')"
+fi
 control_cases
 if selected package-uinput-closed; then
   begin package-uinput-closed

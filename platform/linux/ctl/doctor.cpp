@@ -155,8 +155,7 @@ int runDoctor(const std::string& socketPath, const DoctorProbes& probes, std::FI
     status = nlohmann::json::parse(*answer, nullptr, false);
     if (!status.is_object() || status.contains("error")) {
       broken("touchmuted answered: " +
-                 withoutControlCharacters(
-                     status.is_object() ? status.value("error", std::string("nothing")) : *answer),
+                 (status.is_object() ? status.value("error", std::string("nothing")) : *answer),
              "try again in a moment");
       status = nullptr;
     } else {
@@ -173,9 +172,8 @@ int runDoctor(const std::string& socketPath, const DoctorProbes& probes, std::FI
       broken("no touchpad found",
              "see `touchmutectl devices`; choose one with the setting touchpad if it is skipped");
     } else {
-      const std::string name = withoutControlCharacters(pad.value("name", std::string()));
-      holds("touchpad: " + name + " (" +
-            withoutControlCharacters(pad.value("devnode", std::string())) + ")");
+      const std::string name = pad.value("name", std::string());
+      holds("touchpad: " + name + " (" + pad.value("devnode", std::string()) + ")");
       if (keyboards == 0) {
         broken("no keyboard found", "see `touchmutectl devices`");
       } else {
@@ -185,7 +183,7 @@ int runDoctor(const std::string& socketPath, const DoctorProbes& probes, std::FI
       const std::string state = pad.value("state", std::string());
       const std::string clone = pad.value("clone", std::string());
       if (state == "grabbed" || (state.empty() && pad.value("grabbed", false))) {
-        holds("the touchpad is grabbed and its copy is " + withoutControlCharacters(clone));
+        holds("the touchpad is grabbed and its copy is " + clone);
         if (const std::optional<bool> seen = probes.libinputLists(name); !seen) {
           unchecked("libinput's view of the copy: run `sudo libinput list-devices` and look for " +
                     name);
@@ -196,9 +194,8 @@ int runDoctor(const std::string& socketPath, const DoctorProbes& probes, std::FI
                  "restart the session's compositor, or see journalctl -u touchmute");
         }
       } else {
-        broken(
-            "the touchpad is not grabbed: " + withoutControlCharacters(pad.value("reason", state)),
-            "wait a moment; if it stays, see journalctl -u touchmute");
+        broken("the touchpad is not grabbed: " + pad.value("reason", state),
+               "wait a moment; if it stays, see journalctl -u touchmute");
       }
     }
     if (!status.value("enabled", true)) broken("TouchMute is off", "touchmutectl on");

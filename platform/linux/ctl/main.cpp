@@ -1,5 +1,6 @@
 // touchmutectl: asks the running touchmuted for its status, changes its settings, follows its
-// decisions, and checks the chain from the service to the panel. Exit statuses: ctl_exit.h.
+// decisions, runs a command with TouchMute held off, and checks the chain from the service to
+// the panel. Exit statuses: ctl_exit.h; for hold, the command's own.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/linux/ctl/ctl_arguments.h"
 #include "platform/linux/ctl/ctl_exit.h"
 #include "platform/linux/ctl/doctor.h"
+#include "platform/linux/ctl/held_command.h"
 #include "platform/linux/ctl/monitor_stream.h"
 #include "platform/linux/ctl/reach_problem.h"
 #include "platform/linux/ctl/status_text.h"
@@ -170,6 +172,31 @@ int devices(const CtlCommand& command) {
   return ctl_exit::ok;
 }
 
+// The command run while the daemon holds the guard off: the hold is this connection, kept open
+// until the command ends. Nothing runs when the hold is not granted.
+int hold(const CtlCommand& command) {
+  int result = ctl_exit::failed;
+  std::string error;
+  const ControlReach reach = askDaemon(
+      command.socketPath, "hold " + holdNameFor(command.held.front()),
+      [&](std::string_view line) {
+        const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+        if (!json.is_object() || json.value("ok", nlohmann::json()) != true) {
+          sayError("touchmuted refused: " +
+                   setAnswerError(line).value_or("an answer this version cannot read"));
+          return false;
+        }
+        std::string failure;
+        result = runCommand(command.held, failure);
+        if (!failure.empty()) sayError(failure);
+        return false;
+      },
+      error);
+  // A close before any answer is a failure of its own.
+  if (reach == ControlReach::ok) return result;
+  return tellProblem(reachProblem(reach, command.socketPath, error));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,8 +228,7 @@ int main(int argc, char** argv) {
     case CtlCommand::Verb::doctor:
       return runDoctor(command->socketPath, systemDoctorProbes(), stdout);
     case CtlCommand::Verb::hold:
-      sayError("hold is not available in this build");
-      return ctl_exit::failed;
+      return hold(*command);
     case CtlCommand::Verb::request:
       break;
   }

@@ -52,7 +52,7 @@ int streamMonitor(const CtlCommand& command, std::FILE* out,
           }
           greeted = true;
           waitingSaid = false;
-          const std::string shown = withoutControlCharacters(line);
+          const std::string shown(line);
           if (command.json) {
             const std::string object =
                 nlohmann::json{{"line", shown}, {"time", arrivalTime()}}.dump(

@@ -27,11 +27,10 @@ std::string padReason(const nlohmann::json& pad) {
   const std::string word = stateWord(pad);
   if (pad.contains("reason") && pad["reason"].is_string() &&
       !pad["reason"].get<std::string>().empty())
-    return withoutControlCharacters(pad["reason"].get<std::string>());
+    return pad["reason"].get<std::string>();
   if (word == "waiting-quiet") return "waiting for nothing to touch the touchpad";
   if (word == "settling" || word == "awaiting-clone") return "the touchpad's copy is being made";
-  if (pad.contains("state") && pad["state"].is_string())
-    return withoutControlCharacters(pad["state"].get<std::string>());
+  if (pad.contains("state") && pad["state"].is_string()) return pad["state"].get<std::string>();
   return "waiting for the pad to be free";
 }
 
@@ -55,8 +54,7 @@ std::optional<StatusVerdict> statusVerdict(const nlohmann::json& status) {
       verdict.headline = "not filtering: " + padReason(pad) + "; see `touchmutectl doctor`";
     } else {
       verdict.filtering = true;
-      verdict.headline = "filtering: " + withoutControlCharacters(pad.value("name", "")) +
-                         " is guarded while you type";
+      verdict.headline = "filtering: " + pad.value("name", "") + " is guarded while you type";
     }
     return verdict;
   } catch (const nlohmann::json::exception&) {
@@ -71,6 +69,15 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
   try {
     std::string text = verdict->headline + "\n";
     text += std::string("enabled: ") + (status.at("enabled").get<bool>() ? "yes" : "no") + "\n";
+    // Who holds is told to root alone.
+    if (status.value("held", false)) {
+      std::string holders;
+      for (const auto& hold : status.value("holds", nlohmann::json::array()))
+        holders += (holders.empty() ? " by " : ", ") + hold.at("name").get<std::string>() +
+                   " (uid " + std::to_string(hold.at("uid").get<std::int64_t>()) + ", pid " +
+                   std::to_string(hold.at("pid").get<std::int64_t>()) + ")";
+      text += "held off: yes" + holders + "\n";
+    }
     text += "window: " + windowText(status.at("windowMs").get<std::int64_t>());
     // Only root is told whether the window is open: to anyone else it would tell when keys fall.
     if (status.contains("windowOpen"))
@@ -83,15 +90,14 @@ std::optional<std::string> formatStatus(std::string_view statusJson) {
       text += "touchpad: none found\n";
     } else {
       const std::string word = stateWord(pad);
-      text += "touchpad: " + withoutControlCharacters(pad.at("name").get<std::string>()) + " (" +
-              withoutControlCharacters(pad.at("devnode").get<std::string>()) + ", " +
+      text += "touchpad: " + pad.at("name").get<std::string>() + " (" +
+              pad.at("devnode").get<std::string>() + ", " +
               (word == "grabbed" ? std::string("filtered") : padReason(pad)) + ")\n";
     }
     const nlohmann::json& keyboards = status.at("keyboards");
     text += "keyboards:";
     if (keyboards.empty()) text += " none";
-    for (const auto& keyboard : keyboards)
-      text += "\n  " + withoutControlCharacters(keyboard.get<std::string>());
+    for (const auto& keyboard : keyboards) text += "\n  " + keyboard.get<std::string>();
     text += "\n";
     const nlohmann::json& counters = status.at("counters");
     const auto count = [&](const char* name) {
@@ -121,9 +127,9 @@ std::optional<std::string> formatDevices(std::string_view statusJson) {
         any = true;
         const bool used = device.value("used", false);
         text += std::string(used ? "  used     " : "  skipped  ") +
-                withoutControlCharacters(device.at("name").get<std::string>()) + " (" +
-                withoutControlCharacters(device.at("devnode").get<std::string>()) + ")";
-        if (!used) text += ": " + withoutControlCharacters(device.value("why", std::string()));
+                device.at("name").get<std::string>() + " (" +
+                device.at("devnode").get<std::string>() + ")";
+        if (!used) text += ": " + device.value("why", std::string());
         text += "\n";
       }
       if (!any) text += "  none\n";
@@ -140,7 +146,7 @@ std::optional<std::string> formatSetting(std::string_view statusJson, std::strin
   const auto found = status.find(std::string(name));
   if (found == status.end()) return std::nullopt;
   if (found->is_null()) return std::string(name == "touchpadChosen" ? "the built-in one" : "none");
-  if (found->is_string()) return withoutControlCharacters(found->get<std::string>());
+  if (found->is_string()) return found->get<std::string>();
   if (found->is_boolean()) return std::string(onWord(found->get<bool>()));
   if (found->is_number_integer()) return windowText(found->get<std::int64_t>());
   return std::nullopt;

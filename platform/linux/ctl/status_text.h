@@ -19,8 +19,8 @@ struct StatusVerdict {
 // Nullopt when `status` is not a status object.
 std::optional<StatusVerdict> statusVerdict(const nlohmann::json& status);
 
-// The whole text, headline first; nullopt when the answer is not a status object. Device names
-// and the daemon's own words lose their control characters.
+// The whole text, headline first; nullopt when the answer is not a status object. The daemon
+// sends device names in their printable form.
 std::optional<std::string> formatStatus(std::string_view statusJson);
 
 // The devices the daemon sees, which it uses and why it skips the others; nullopt when the

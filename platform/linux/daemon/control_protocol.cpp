@@ -1,5 +1,6 @@
 #include "platform/linux/daemon/control_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,8 +60,36 @@ std::optional<ControlRequest> parseControlRequest(std::string_view line, std::st
   }
   if (parts.size() == 3 && parts[0] == "set")
     return ControlRequest{ControlRequest::Kind::set, std::string(parts[1]), std::string(parts[2])};
+  if (parts.size() == 2 && parts[0] == "hold") {
+    if (isHoldName(parts[1]))
+      return ControlRequest{ControlRequest::Kind::hold, std::string(parts[1]), {}};
+    error = "a hold's name is 1 to 32 letters, digits, dots, dashes or underscores";
+    return std::nullopt;
+  }
   error = "unknown request";
   return std::nullopt;
+}
+
+namespace {
+constexpr std::size_t holdNameMax = 32;
+bool holdNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+}  // namespace
+
+bool isHoldName(std::string_view name) {
+  return !name.empty() && name.size() <= holdNameMax &&
+         std::all_of(name.begin(), name.end(), holdNameCharacter);
+}
+
+std::string holdNameFor(std::string_view program) {
+  if (const auto slash = program.rfind('/'); slash != std::string_view::npos)
+    program.remove_prefix(slash + 1);
+  std::string name;
+  for (const char c : program)
+    if (holdNameCharacter(c) && name.size() < holdNameMax) name.push_back(c);
+  return name.empty() ? "command" : name;
 }
 
 bool applySetting(const ControlRequest& request, touchpad::TouchpadSettings& settings,
@@ -94,25 +123,6 @@ bool applySetting(const ControlRequest& request, touchpad::TouchpadSettings& set
 std::string errorAnswer(std::string_view error) {
   return nlohmann::json{{"error", error}}.dump(-1, ' ', false,
                                                nlohmann::json::error_handler_t::replace);
-}
-
-std::string withoutControlCharacters(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) continue;
-    // U+0080 to U+009F, in UTF-8 0xC2 then 0x80 to 0x9F: the C1 controls, CSI among them.
-    if (byte == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) {
-        ++i;
-        continue;
-      }
-    }
-    kept.push_back(text[i]);
-  }
-  return kept;
 }
 
 std::optional<std::string> setAnswerError(std::string_view answerJson) {

@@ -20,6 +20,7 @@ namespace touchmute::daemon {
 namespace {
 // A request is one short line; anything longer is not a client of ours.
 constexpr std::size_t maxRequestBytes = 256;
+constexpr int acceptsPerWake = 16;
 
 // The descriptors, or the kernel memory for a socket, have run out: accepting again at once
 // would fail the same way.
@@ -86,16 +87,32 @@ bool ControlServer::listen(const std::string& path, std::string& error) {
   return true;
 }
 
+std::optional<Peer> kernelPeer(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      size != sizeof credentials)
+    return std::nullopt;
+  return Peer{credentials.uid, credentials.pid};
+}
+
 void ControlServer::accept() {
-  for (;;) {
+  // A few at a time: a user connecting as fast as it can must not keep the loop from the pad's
+  // frames; the listener stays readable and is served again on the next turn.
+  for (int taken = 0; taken < acceptsPerWake; ++taken) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (outOfResources(errno)) pauseAccepting();
       return;
     }
-    if (clients_.size() >= limits_.maxClients) {
-      send(fd, errorAnswer("too many clients") + "\n");
+    const std::optional<Peer> peer = peerOf_(fd);
+    if (!peer) {
+      ::close(fd);
+      continue;
+    }
+    if (const char* why = refusal(*peer)) {
+      send(fd, errorAnswer(why) + "\n");
       ::close(fd);
       continue;
     }
@@ -103,9 +120,32 @@ void ControlServer::accept() {
       ::close(fd);
       continue;
     }
-    clients_[fd] = Client{{}, false, clock_.nowUs() + limits_.requestTimeoutUs};
+    clients_[fd] = Client{*peer, {}, Role::asking, clock_.nowUs() + limits_.requestTimeoutUs, {}};
     rearm();
   }
+}
+
+const char* ControlServer::refusal(const Peer& peer) {
+  if (peer.root()) {
+    return clients_.size() >= limits_.maxClients + limits_.rootClients ? "too many clients"
+                                                                       : nullptr;
+  }
+  if (clients_.size() >= limits_.maxClients) return "too many clients";
+  const auto own =
+      static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+        return c.second.peer.uid == peer.uid;
+      }));
+  if (own >= limits_.perUser) return "too many clients of this user";
+  // The allowance: a request costs one interval of the time until it is whole again, and the
+  // burst is as many intervals as may be owed at once.
+  const std::int64_t now = clock_.nowUs();
+  std::erase_if(allowanceFullAtUs_, [now](const auto& user) { return user.second <= now; });
+  const std::int64_t fullAt =
+      std::max(allowanceFullAtUs_[peer.uid], now) + limits_.requestIntervalUs;
+  if (fullAt - now > static_cast<std::int64_t>(limits_.requestBurst) * limits_.requestIntervalUs)
+    return "too many requests";
+  allowanceFullAtUs_[peer.uid] = fullAt;
+  return nullptr;
 }
 
 void ControlServer::readFrom(int fd) {
@@ -114,13 +154,13 @@ void ControlServer::readFrom(int fd) {
   char buffer[512];
   const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (got <= 0) {
+  // A monitor or a holder says nothing after its request: one that does is not a client of ours,
+  // and would wake the loop for nothing.
+  if (got <= 0 || found->second.role != Role::asking) {
     drop(fd);
     return;
   }
   Client& client = found->second;
-  // A monitor says nothing more; whatever it sends is ignored.
-  if (client.monitoring) return;
   client.input.append(buffer, static_cast<std::size_t>(got));
   const auto end = client.input.find('\n');
   if (end == std::string::npos) {
@@ -130,24 +170,39 @@ void ControlServer::readFrom(int fd) {
     }
     return;
   }
-  const ControlAnswer reply = answer(std::string_view(client.input).substr(0, end));
-  if (!send(fd, reply.text + "\n") || !reply.subscribe) {
+  ControlAnswer reply = answer(std::string_view(client.input).substr(0, end), client.peer);
+  if (reply.subscribe && !client.peer.root()) {
+    const auto monitoring = static_cast<std::size_t>(
+        std::count_if(clients_.begin(), clients_.end(), [&](const auto& c) {
+          return c.second.peer.uid == client.peer.uid && c.second.role == Role::monitoring;
+        }));
+    if (monitoring >= limits_.monitorsPerUser)
+      reply = ControlAnswer::once(errorAnswer("too many monitors of this user"));
+  }
+  if (!reply.subscribe && !reply.hold) {
+    send(fd, reply.text + "\n");
     drop(fd);
     return;
   }
-  client.monitoring = true;
+  // Kept from here, so that a client gone before its answer is written is released all the same.
+  client.role = reply.subscribe ? Role::monitoring : Role::holding;
+  client.released = std::move(reply.released);
   client.input.clear();
+  if (!send(fd, reply.text + "\n")) {
+    drop(fd);
+    return;
+  }
   rearm();
 }
 
-ControlAnswer ControlServer::answer(std::string_view line) {
+ControlAnswer ControlServer::answer(std::string_view line, const Peer& peer) {
   // Whatever a request makes go wrong costs that request its answer, never the daemon its loop.
   try {
-    return handler_(line);
+    return handler_(line, peer);
   } catch (const std::exception& e) {
-    return ControlAnswer{errorAnswer(std::string("request failed: ") + e.what()), false};
+    return ControlAnswer::once(errorAnswer(std::string("request failed: ") + e.what()));
   } catch (...) {
-    return ControlAnswer{errorAnswer("request failed"), false};
+    return ControlAnswer::once(errorAnswer("request failed"));
   }
 }
 
@@ -156,13 +211,14 @@ void ControlServer::broadcast(std::string_view line) {
   text.push_back('\n');
   std::vector<int> slow;
   for (const auto& [fd, client] : clients_)
-    if (client.monitoring && !send(fd, text)) slow.push_back(fd);
+    if (client.role == Role::monitoring && !send(fd, text)) slow.push_back(fd);
   for (const int fd : slow) drop(fd);
 }
 
 std::size_t ControlServer::monitors() const {
-  return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(),
-                                                [](const auto& c) { return c.second.monitoring; }));
+  return static_cast<std::size_t>(
+      std::count_if(clients_.begin(), clients_.end(),
+                    [](const auto& c) { return c.second.role == Role::monitoring; }));
 }
 
 bool ControlServer::send(int fd, std::string_view text) {
@@ -178,12 +234,17 @@ bool ControlServer::send(int fd, std::string_view text) {
 }
 
 void ControlServer::drop(int fd) {
+  const auto found = clients_.find(fd);
+  if (found == clients_.end()) return;
+  std::function<void()> released = std::move(found->second.released);
   loop_.unwatch(fd);
-  clients_.erase(fd);
+  clients_.erase(found);
   ::close(fd);
   // The descriptor just freed is one the next client can have.
   if (paused_) resumeAccepting();
   rearm();
+  // Last: what it runs may broadcast, and the client is gone from the list by now.
+  if (released) released();
 }
 
 void ControlServer::onTimer() {
@@ -191,7 +252,7 @@ void ControlServer::onTimer() {
   const std::int64_t now = clock_.nowUs();
   std::vector<int> late;
   for (const auto& [fd, client] : clients_)
-    if (!client.monitoring && client.deadlineUs <= now) late.push_back(fd);
+    if (client.role == Role::asking && client.deadlineUs <= now) late.push_back(fd);
   for (const int fd : late) {
     send(fd, errorAnswer("no request in time") + "\n");
     drop(fd);
@@ -218,7 +279,8 @@ void ControlServer::resumeAccepting() {
 void ControlServer::rearm() {
   std::optional<std::int64_t> due;
   for (const auto& [fd, client] : clients_)
-    if (!client.monitoring) due = std::min(due.value_or(client.deadlineUs), client.deadlineUs);
+    if (client.role == Role::asking)
+      due = std::min(due.value_or(client.deadlineUs), client.deadlineUs);
   if (paused_) due = std::min(due.value_or(resumeAtUs_), resumeAtUs_);
   if (due == armedAt_) return;
   if (due) {

@@ -10,7 +10,8 @@ Daemon::Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& se
       host_(host),
       clock_(clock),
       log_(log),
-      settings_(settings, log, [this](const touchpad::TouchpadSettings& s) { settingsChanged(s); }),
+      settings_(settings, log, [this](const touchpad::TouchpadSettings&) { settingsChanged(); }),
+      holds_(log, [this] { holdsChanged(); }),
       pipeline_(clock, log, settings_.settings(),
                 FramePipeline::Hooks{
                     [this](std::int64_t t) { keyboards_.passUpTo(t); },
@@ -18,7 +19,7 @@ Daemon::Daemon(EventLoop& loop, DeviceHost& host, Clock& clock, SettingsFile& se
                     [this](std::int64_t t) { answers_.report(t); },
                 }),
       keyboards_(host, loop, log, pipeline_, [this] { readSomething_ = true; }),
-      answers_(log, settings_, pipeline_, keyboards_, [this] { return pad_.get(); }),
+      answers_(log, settings_, pipeline_, keyboards_, holds_, [this] { return pad_.get(); }),
       routing_(host, log, std::move(touchpadName), keyboards_,
                DeviceRouting::Pad{
                    [this] { return pad_.get(); },
@@ -41,6 +42,7 @@ Daemon::~Daemon() {
 
 bool Daemon::start() {
   settings_.load();
+  pipeline_.changeSettings(inForce());
   if (!loop_.watch(host_.monitorFd(), [this] { routing_.readChanges(); }) ||
       !loop_.watch(clock_.timerFd(), [this] { onTimer(); })) {
     log_.error("cannot watch the udev monitor or the timer");
@@ -66,7 +68,7 @@ void Daemon::stop() {
 }
 
 void Daemon::takePad(const DeviceInfo& device) {
-  log_.info("touchpad: " + device.name + " (" + device.devnode + ")");
+  log_.info("touchpad: " + device.shownName + " (" + device.devnode + ")");
   // Each step of the pad's life is told to the monitors (the panel indicator among them); the
   // grab has its own line.
   const auto tellStage = [this] {
@@ -88,7 +90,7 @@ void Daemon::startFilter() {
   pipeline_.startFilter();
   answers_.filterStarted();
   log_.info("touchpad grabbed; its clone is " + pad_->clone()->devnode());
-  answers_.say("touchpad grabbed: " + pad_->info().name);
+  answers_.say("touchpad grabbed: " + pad_->info().shownName);
   if (grabListener_) grabListener_(true);
   rearm();
 }
@@ -106,9 +108,21 @@ void Daemon::releasePad(const char* why) {
   rearm();
 }
 
-void Daemon::settingsChanged(const touchpad::TouchpadSettings& settings) {
-  pipeline_.changeSettings(settings);
-  answers_.say("settings: " + describeSettings(settings));
+touchpad::TouchpadSettings Daemon::inForce() const {
+  touchpad::TouchpadSettings settings = settings_.settings();
+  if (holds_.active()) settings.enabled = false;
+  return settings;
+}
+
+void Daemon::settingsChanged() {
+  pipeline_.changeSettings(inForce());
+  answers_.say("settings: " + describeSettings(settings_.settings()));
+  rearm();
+}
+
+void Daemon::holdsChanged() {
+  pipeline_.changeSettings(inForce());
+  answers_.say(holds_.active() ? "held: yes" : "held: no");
   rearm();
 }
 
@@ -143,6 +157,7 @@ void Daemon::afterWake() {
       grabIfQuiet();
     }
     pipeline_.deadlineReached(time);
+    answers_.deadlineReached(time);
     rearm();
   }
 }
@@ -158,6 +173,8 @@ void Daemon::process() {
 void Daemon::rearm() {
   if (!started_) return;
   std::optional<std::int64_t> due = pipeline_.deadline();
+  if (const std::optional<std::int64_t> report = answers_.deadline())
+    due = std::min(due.value_or(INT64_MAX), *report);
   if (pad_) {
     if (const std::optional<std::int64_t> padDue = pad_->deadline())
       due = std::min(due.value_or(INT64_MAX), *padDue);

@@ -19,6 +19,7 @@
 #include "platform/linux/daemon/device_routing.h"
 #include "platform/linux/daemon/event_loop.h"
 #include "platform/linux/daemon/frame_pipeline.h"
+#include "platform/linux/daemon/holds.h"
 #include "platform/linux/daemon/keyboards.h"
 #include "platform/linux/daemon/log.h"
 #include "platform/linux/daemon/pad_lifecycle.h"
@@ -47,8 +48,10 @@ class Daemon final {
   // that cannot be read leaves the settings in force.
   void reloadSettings() { settings_.reload(); }
 
-  // One control request; see control_protocol.h.
-  ControlAnswer handle(std::string_view line) { return answers_.handle(line); }
+  // One control request from `peer`; see control_protocol.h.
+  ControlAnswer handle(std::string_view line, const Peer& peer) {
+    return answers_.handle(line, peer);
+  }
   // Where the monitor's lines go (the control server's broadcast).
   void setMonitor(std::function<void(std::string_view)> monitor) {
     answers_.setMonitor(std::move(monitor));
@@ -56,7 +59,9 @@ class Daemon final {
   // Told each time the pad is grabbed (true) or let go (false).
   void setGrabListener(std::function<void(bool)> listener) { grabListener_ = std::move(listener); }
 
+  // As saved; a hold turns the guard off without changing them.
   const touchpad::TouchpadSettings& settings() const { return settings_.settings(); }
+  bool held() const { return holds_.active(); }
   touchpad::FilterCounters counters() const { return pipeline_.counters(); }
   bool padGrabbed() const { return pipeline_.filtering(); }
   const PadLifecycle* pad() const { return pad_.get(); }
@@ -67,7 +72,10 @@ class Daemon final {
   void grabIfQuiet();
   void startFilter();
   void releasePad(const char* why);
-  void settingsChanged(const touchpad::TouchpadSettings& settings);
+  // The saved settings, with the guard off while a hold lasts.
+  touchpad::TouchpadSettings inForce() const;
+  void settingsChanged();
+  void holdsChanged();
 
   void onPadReadable();
   void onTimer();
@@ -82,6 +90,7 @@ class Daemon final {
   std::function<void(bool)> grabListener_;
 
   SettingsKeeper settings_;
+  Holds holds_;
   FramePipeline pipeline_;
   Keyboards keyboards_;
   ControlAnswers answers_;

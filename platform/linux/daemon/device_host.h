@@ -23,10 +23,12 @@ inline constexpr const char* clonePhysMarker = "touchmute-clone";
 // One event node as udev describes it.
 struct DeviceInfo {
   std::string devnode;  // /dev/input/eventN
-  std::string name;
+  std::string name;     // the kernel's, byte for byte: for --touchpad and the clone
   std::string phys;
   // The udev properties the daemon reads: ID_INPUT_*, LIBINPUT_FUZZ_*.
   std::map<std::string, std::string> properties;
+  // `name` made printable (printable_name.h), set with it: what every line shows.
+  std::string shownName;
 
   bool isClone() const { return phys.starts_with(clonePhysMarker); }
   bool property(const std::string& key, const std::string& value) const {

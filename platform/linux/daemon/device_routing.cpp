@@ -82,7 +82,7 @@ void DeviceRouting::consider(const DeviceInfo& device) {
   if (pad_.current() == nullptr && isPadCandidate(device)) {
     pad_.take(device);
   } else if (isPadCandidate(device) && !isThePad(device)) {
-    log_.notice("another touchpad, not taken: " + device.name + " (" + device.devnode +
+    log_.notice("another touchpad, not taken: " + device.shownName + " (" + device.devnode +
                 "); choose one with: touchmutectl touchpad NAME");
   }
   if (isKeyboard(device) && !keyboards_.has(device.devnode)) keyboards_.take(device);

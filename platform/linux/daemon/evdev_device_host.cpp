@@ -17,6 +17,7 @@
 
 #include "platform/linux/daemon/evdev_state.h"
 #include "platform/linux/daemon/kernel_event.h"
+#include "platform/linux/daemon/printable_name.h"
 #include "touchpad/input_codes.h"
 
 namespace touchmute::daemon {
@@ -48,6 +49,7 @@ DeviceInfo infoOf(udev_device* device) {
     if (const char* name = udev_device_get_sysattr_value(parent, "name")) info.name = name;
     if (const char* phys = udev_device_get_sysattr_value(parent, "phys")) info.phys = phys;
   }
+  info.shownName = printableName(info.name);
   return info;
 }
 

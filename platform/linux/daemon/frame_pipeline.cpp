@@ -118,6 +118,7 @@ void FramePipeline::deadlineReached(std::int64_t timeUs) {
 }
 
 void FramePipeline::changeSettings(const touchpad::TouchpadSettings& settings) {
+  settings_ = settings;
   if (!filter_) return;
   const std::int64_t time = now();
   advance(time);

@@ -31,7 +31,7 @@ class FramePipeline final {
     std::function<void(std::int64_t timeUs)> decided;
   };
 
-  // `settings` are the ones in force, kept by their owner.
+  // `settings` are the ones in force until changeSettings.
   FramePipeline(const Clock& clock, const Log& log, const touchpad::TouchpadSettings& settings,
                 Hooks hooks);
   FramePipeline(const FramePipeline&) = delete;
@@ -81,7 +81,7 @@ class FramePipeline final {
 
   const Clock& clock_;
   const Log& log_;
-  const touchpad::TouchpadSettings& settings_;
+  touchpad::TouchpadSettings settings_;
   Hooks hooks_;
   PadLifecycle* pad_ = nullptr;
   std::vector<touchpad::InputEvent> padQueue_;

@@ -22,7 +22,8 @@ void Keyboards::take(const DeviceInfo& device) {
   std::string error;
   std::unique_ptr<InputDevice> opened = host_.open(device, error);
   if (!opened) {
-    log_.warning("cannot open the keyboard " + device.name + " (" + device.devnode + "): " + error);
+    log_.warning("cannot open the keyboard " + device.shownName + " (" + device.devnode +
+                 "): " + error);
     return;
   }
   const int id = nextId_++;
@@ -38,7 +39,7 @@ void Keyboards::take(const DeviceInfo& device) {
   for (const std::uint16_t code : state.keysDown)
     if (touchpad::TypingKeys::isModifierKey(code))
       feed(id, InputEvent{pipeline_.now(), touchpad::ev::key, code, 1});
-  log_.info("keyboard: " + device.name + " (" + device.devnode + ")");
+  log_.info("keyboard: " + device.shownName + " (" + device.devnode + ")");
 }
 
 void Keyboards::drop(const std::string& devnode, const char* why) {
@@ -54,7 +55,7 @@ void Keyboards::dropAll(const char* why) {
 void Keyboards::dropAt(std::vector<Keyboard>::iterator keyboard, const char* why) {
   const int id = keyboard->id;
   loop_.unwatch(keyboard->device->fd());
-  log_.info("keyboard gone (" + std::string(why) + "): " + keyboard->info.name);
+  log_.info("keyboard gone (" + std::string(why) + "): " + keyboard->info.shownName);
   keyboards_.erase(keyboard);
   // What it held is let go, so no modifier stays down for ever.
   const std::int64_t time = pipeline_.now();
@@ -159,7 +160,7 @@ void Keyboards::confirmModifiers(std::int64_t timeUs) {
 
 std::vector<std::string> Keyboards::names() const {
   std::vector<std::string> names;
-  for (const Keyboard& keyboard : keyboards_) names.push_back(keyboard.info.name);
+  for (const Keyboard& keyboard : keyboards_) names.push_back(keyboard.info.shownName);
   return names;
 }
 

@@ -39,6 +39,7 @@ class Keyboards final {
   void confirmModifiers(std::int64_t timeUs);
 
   std::size_t count() const { return keyboards_.size(); }
+  // In their printable form.
   std::vector<std::string> names() const;
 
  private:

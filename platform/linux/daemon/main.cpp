@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   }
   SettingsFile settings(settingsPath);
   Daemon daemon(loop, host, clock, settings, log, touchpadName);
-  ControlServer control(loop, controlClock,
-                        [&daemon](std::string_view line) { return daemon.handle(line); });
+  ControlServer control(loop, controlClock, [&daemon](std::string_view line, const Peer& peer) {
+    return daemon.handle(line, peer);
+  });
   if (!control.listen(socketPath, error)) {
     log.error(error);
     return 1;

@@ -169,7 +169,7 @@ void PadLifecycle::retryLater(const std::string& reason, std::int64_t nowUs) {
   failure_ = reason;
   dueUs_ = nowUs + nextRetryDelayUs_;
   nextRetryDelayUs_ = std::min(nextRetryDelayUs_ * 2, longestRetryUs);
-  log_.warning("touchpad " + info_.name + " (" + info_.devnode + "): " + reason +
+  log_.warning("touchpad " + info_.shownName + " (" + info_.devnode + "): " + reason +
                "; trying again in " + wholeSeconds(dueUs_ - nowUs) + " s");
   enter(Stage::retrying);
 }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/daemon/control_protocol.h"
+#include "platform/linux/daemon/printable_name.h"
 
 namespace touchmute::daemon {
 
@@ -39,13 +39,12 @@ std::string SettingsKeeper::setDevices(const DeviceChoice& devices) {
   devices_ = devices;
   const std::string unsaved = save();
   // The names come from a request: they reach the journal without a way to drive it.
-  log_.notice("devices chosen: touchpad " +
-              (devices_.touchpad.empty() ? std::string("built in")
-                                         : withoutControlCharacters(devices_.touchpad)) +
-              ", keyboard left out " +
-              (devices_.leftOutKeyboard.empty()
-                   ? std::string("none")
-                   : withoutControlCharacters(devices_.leftOutKeyboard)));
+  log_.notice(
+      "devices chosen: touchpad " +
+      (devices_.touchpad.empty() ? std::string("built in") : printableName(devices_.touchpad)) +
+      ", keyboard left out " +
+      (devices_.leftOutKeyboard.empty() ? std::string("none")
+                                        : printableName(devices_.leftOutKeyboard)));
   if (devicesChanged_) devicesChanged_(devices_);
   return unsaved;
 }

@@ -476,9 +476,10 @@ def no_redial_storm(s):
         busy = None
         monitors = []
         if mode == "busy-daemon":
-            # The real daemon at its client cap, behind a proxy that counts the calls.
+            # The real daemon at its client cap, behind a proxy that counts the calls: every
+            # place taken, root's own too (64 for everyone, 8 more for root).
             busy = s.start_daemon(s.tmp / "busy/control", log="touchmuted-busy.log")
-            for _ in range(16):
+            for _ in range(72):
                 monitors.append(subprocess.Popen([str(s.ctl_path), "--socket",
                                                   str(s.tmp / "busy/control"), "monitor"],
                                                  stdout=subprocess.DEVNULL))
