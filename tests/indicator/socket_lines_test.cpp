@@ -1,6 +1,7 @@
 // One exchange with the control socket, on real sockets and the main loop: lines handed over
-// as they come, a line past the cap ending the exchange instead of growing without end, and
-// an exchange cancelled from its own line handler closing its connection without a word more.
+// as they come, a line past the cap ending the exchange instead of growing without end, an
+// exchange cancelled from its own line handler closing its connection without a word more, and
+// no answer for a link that has gone.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/linux/indicator/gio_daemon_link.h"
 #include "platform/linux/indicator/socket_lines.h"
 
 namespace touchmute::indicator {
@@ -152,6 +154,34 @@ TEST(SocketLines, CancelledFromItsOwnHandlerItSaysNoMoreAndHangsUp) {
   EXPECT_FALSE(ended);
   EXPECT_TRUE(hungUp);
   EXPECT_TRUE(handle.expired());
+}
+
+// The session that owns the link (and the model its answers go to) may go while a request is
+// out, when the panel's watcher leaves: the answer must not reach it.
+TEST(SocketLines, ARequestOutWhenItsLinkGoesIsNeverAnswered) {
+  int release[2];
+  ASSERT_EQ(::pipe(release), 0);
+  bool answered = false;
+  {
+    // The peer answers only once the link has gone, then hangs up.
+    Peer peer([&release](int fd, std::atomic<bool>& sent) {
+      char byte;
+      [[maybe_unused]] const ssize_t got = ::read(release[0], &byte, 1);
+      sendAll(fd, "{\"enabled\":true}\n");
+      sent = true;
+    });
+    {
+      GioDaemonLink link(peer.path());
+      link.ask("status", [&answered](const DaemonAnswer&) { answered = true; });
+      for (int i = 0; i < 100; ++i) g_main_context_iteration(nullptr, FALSE);
+    }
+    ::close(release[1]);
+    while (!peer.done) g_main_context_iteration(nullptr, FALSE);
+    for (int quiet = 0; quiet < 1000;)
+      quiet = g_main_context_iteration(nullptr, FALSE) ? 0 : quiet + 1;
+  }
+  ::close(release[0]);
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace

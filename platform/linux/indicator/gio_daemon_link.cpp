@@ -23,9 +23,15 @@ class SocketHold final : public DaemonHold {
 
 }  // namespace
 
+GioDaemonLink::~GioDaemonLink() {
+  for (const std::weak_ptr<ExchangeHandle>& each : asking_)
+    if (const auto exchange = each.lock()) exchange->cancel();
+}
+
 void GioDaemonLink::ask(const std::string& request, Done done) {
+  std::erase_if(asking_, [](const std::weak_ptr<ExchangeHandle>& each) { return each.expired(); });
   auto text = std::make_shared<std::string>();
-  exchangeLines(
+  asking_.push_back(exchangeLines(
       socketPath_, request,
       [text](std::string_view line) {
         if (!text->empty()) text->push_back('\n');
@@ -33,7 +39,7 @@ void GioDaemonLink::ask(const std::string& request, Done done) {
       },
       [text, done = std::move(done)](daemon::ControlReach reach, const std::string& error) {
         done(DaemonAnswer{reach, *text, error});
-      });
+      }));
 }
 
 std::unique_ptr<DaemonHold> GioDaemonLink::hold(const std::string& name, Done ended) {

@@ -453,8 +453,10 @@ def game_holds(s, gamemode_env):
         check(not held(), "with Off While a Game Runs unchecked, a game holds nothing")
         game.wait(10)
         s.click("Off While a Game Runs")
-        saved = json.loads((s.user_config / "touchmute/indicator.json").read_text())
-        check(saved == {"offWhileGames": True}, "the switch is saved with the indicator's settings")
+        saved = s.user_config / "touchmute/indicator.json"
+        wait_until("the switch saved", lambda: s.checked("Off While a Game Runs"))
+        check(json.loads(saved.read_text()) == {"offWhileGames": True},
+              "the switch is saved with the indicator's settings")
         s.stop_indicator()
         stand_in.stop()
         s.start_indicator()
