@@ -16,9 +16,10 @@
 #                       floor's, at most (default 1.10 each)
 #   VM_LATENCY_MAX_TYPING  its p99 while keys are typed against the floor's untyped (default 1.30)
 #
-# The guest runs the programs from this checkout's build through the host's root, which its own
-# tmpfs on /tmp would hide: the checkout must not live under /tmp. A second run in the same
-# checkout, or on the same cache, waits for the first (scripts/lock.sh).
+# What the guest runs and reads of this checkout (the daemon, the forwarder, the probe, a
+# recording, the udev rule) goes in through the share: the guest's own tmpfs on /tmp hides the
+# host's, so the checkout may live anywhere. A second run in the same checkout, or on the same
+# cache, waits for the first (scripts/lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/apt-wait.sh
@@ -32,9 +33,6 @@ phase() { echo "== $* ($((SECONDS - started)) s)"; }
 cache=$(realpath -m "${VM_LATENCY_CACHE:-build/vm-cache}")
 build=$root_dir/build/default
 run=$root_dir/build/vm-latency
-case "$root_dir/" in
-  /tmp/*) echo "vm-latency: keep the checkout out of /tmp (the guest hides it)" >&2; exit 2 ;;
-esac
 [ "$(id -u)" -eq 0 ] || { echo "vm-latency: run as root (apt, QEMU's 9p share of /)" >&2; exit 2; }
 hold_lock "$run"
 hold_lock "$cache"
@@ -60,41 +58,24 @@ phase "kernel"
 . scripts/vm-kernel.sh
 vm_kernel "$cache"
 
-stamp=$(cat tests/vm/latency/init.sh /bin/busybox | sha256sum | head -c 12)
-initramfs=$kernel/latency-initramfs-$stamp.cpio.gz
-if [ ! -f "$initramfs" ]; then
-  phase "initramfs"
-  tree=$kernel/latency-initramfs
-  rm -rf "$tree" "$kernel"/latency-initramfs-*.cpio.gz
-  mkdir -p "$tree"/{bin,modules,proc,sys,dev}
-  cp /bin/busybox "$tree/bin/busybox"
-  for applet in sh mount insmod mkdir sleep switch_root; do ln -s busybox "$tree/bin/$applet"; done
-  for module in virtio_pci 9pnet_virtio 9p evdev uinput; do
-    # The path whole, spaces and all.
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
-      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
-  done | awk '!seen[$0]++' | while read -r path; do
-    name=$(basename "$path")
-    case "$name" in
-      *.ko.xz) xz -dc "$path" >"$tree/modules/${name%.xz}"; name=${name%.xz} ;;
-      *) cp "$path" "$tree/modules/$name" ;;
-    esac
-    echo "$name" >>"$tree/modules.list"
-  done
-  cp tests/vm/latency/init.sh "$tree/init"
-  chmod 0755 "$tree/init"
-  (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$initramfs.part"
-  mv "$initramfs.part" "$initramfs"
-fi
+vm_initramfs latency-initramfs tests/vm/latency/init.sh "sh mount insmod mkdir sleep switch_root" \
+  virtio_pci 9pnet_virtio 9p evdev uinput
 
 phase "guest"
 share=$run/share
 rm -rf "$run"
 mkdir -p "$share/results"
 cp tests/vm/latency/guest.sh "$share/guest.sh"
+files=$share/files
+mkdir -p "$files/bin" "$files/recordings/touchpads" "$files/recordings/keyboards"
+cp "$build/tests/vm/latency/latency-probe" "$build/tests/vm/latency/bare-forwarder" "$files/bin/"
+cp "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")" \
+  "$files/bin/touchmuted"
+cp "tests/recordings/touchpads/SynPS2 Synaptics TouchPad.desc" "$files/recordings/touchpads/"
+cp "tests/recordings/keyboards/Lenovo ThinkPad Compact USB Keyboard with TrackPoint.keyboard.events" \
+  "$files/recordings/keyboards/"
+cp platform/linux/package/75-touchmute.rules "$files/"
 {
-  printf 'REPO=%q\nBUILD=%q\nDAEMON=%q\n' "$root_dir" "$build" \
-    "$(realpath "${VM_LATENCY_DAEMON:-$build/platform/linux/daemon/touchmuted}")"
   printf 'FRAMES=%q\nMAX_P99=%q\nMAX_CPU=%q\nMAX_TYPING=%q\n' "${VM_LATENCY_FRAMES:-3000}" \
     "${VM_LATENCY_MAX_P99:-1.10}" "${VM_LATENCY_MAX_CPU:-1.10}" "${VM_LATENCY_MAX_TYPING:-1.30}"
 } >"$share/env"

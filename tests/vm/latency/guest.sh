@@ -6,8 +6,8 @@
 # with five idle keyboards plugged in besides the one typed on. Writes results/summary (the
 # figures, and `ok`/`FAIL` lines), the raw delays, and results/done; then powers off.
 #
-# usage: guest.sh SHARE, where SHARE/env names REPO, BUILD and DAEMON (the host's checkout, build
-# tree and the touchmuted to measure, seen here through the read-only root).
+# usage: guest.sh SHARE, where SHARE/files holds the programs (the touchmuted to measure, the
+# forwarder, the probe), the recordings and the udev rule, and SHARE/env the limits.
 set -uo pipefail
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 share=$1
@@ -27,9 +27,12 @@ ln -sf /proc/self/fd /dev/fd
 mkdir -p /dev/shm && mount -t tmpfs shm /dev/shm
 exec >"$out/guest.log" 2>&1
 
-probe=$BUILD/tests/vm/latency/latency-probe
-forwarder=$BUILD/tests/vm/latency/bare-forwarder
-recordings=$REPO/tests/recordings
+# Run from the guest's memory, not through the share, so no page of them is fetched mid-run.
+cp -r "$share/files" "$work/files"
+probe=$work/files/bin/latency-probe
+forwarder=$work/files/bin/bare-forwarder
+DAEMON=$work/files/bin/touchmuted
+recordings=$work/files/recordings
 pad_desc="$recordings/touchpads/SynPS2 Synaptics TouchPad.desc"
 pad_name="SynPS/2 Synaptics TouchPad"
 keyboard_desc="$recordings/keyboards/Lenovo ThinkPad Compact USB Keyboard with TrackPoint.keyboard.events"
@@ -48,7 +51,7 @@ verdict() { # condition-status text
 # ---- the machine: udev (the daemon reads its properties), the busy loop, the devices
 
 mkdir -p /run/udev/rules.d
-cp "$REPO/debian/touchmute.udev" /run/udev/rules.d/60-touchmute.rules
+cp "$work/files/75-touchmute.rules" /run/udev/rules.d/60-touchmute.rules
 /lib/systemd/systemd-udevd --daemon
 udevadm trigger --action=add
 udevadm settle
