@@ -52,65 +52,14 @@ deb=${VM_CHECK_DEB:-${debs[0]}}
 [ -f "$deb" ] || { echo "vm-check: no package; run scripts/build-deb.sh first" >&2; exit 2; }
 
 phase "kernel"
-kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-  awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
-if [ -z "$kernel_package" ]; then
-  apt_update
-  kernel_package=$(apt-cache depends linux-image-amd64 |
-    awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
-fi
-release=${kernel_package#linux-image-}
-kernel=$cache/$release
-if [ ! -f "$kernel/vmlinux" ]; then
-  rm -rf "$kernel"
-  mkdir -p "$kernel/download"
-  (cd "$kernel/download" && apt-get -o APT::Sandbox::User=root download "$kernel_package")
-  dpkg-deb -x "$kernel"/download/*.deb "$kernel/root"
-  depmod -b "$kernel/root" "$release"
-  # The bzImage's XZ stream holds the ELF vmlinux, which QEMU boots directly (PVH) without
-  # decompressing it under emulation. Some offsets of the magic are false: try each.
-  bzimage=$kernel/root/boot/vmlinuz-$release
-  is_elf() { [ "$(head -c 4 "$1" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; }
-  LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$bzimage" | cut -d: -f1 | while read -r offset; do
-    tail -c +"$((offset + 1))" "$bzimage" | xz -dc >"$kernel/vmlinux.part" 2>/dev/null || true
-    is_elf "$kernel/vmlinux.part" && break
-  done || true
-  is_elf "$kernel/vmlinux.part" ||
-    { echo "vm-check: no ELF kernel inside $bzimage" >&2; exit 1; }
-  mv "$kernel/vmlinux.part" "$kernel/vmlinux"
-  rm -rf "$kernel/download" "$kernel/root/boot" "$kernel/root/usr"
-fi
+# shellcheck source=scripts/vm-kernel.sh
+. scripts/vm-kernel.sh
+vm_kernel "$cache"
 modules=$kernel/root/lib/modules/$release
 
 # The initramfs: busybox, the modules for 9p, the overlay and input, and tests/vm/init.sh.
-# Named by what goes into it, so a changed init script makes a new one.
-stamp=$(cat tests/vm/init.sh /bin/busybox | sha256sum | head -c 12)
-initramfs=$kernel/initramfs-$stamp.cpio.gz
-if [ ! -f "$initramfs" ]; then
-  phase "initramfs"
-  tree=$kernel/initramfs
-  rm -rf "$tree" "$kernel"/initramfs-*.cpio.gz
-  mkdir -p "$tree"/{bin,modules,proc,sys,dev}
-  cp /bin/busybox "$tree/bin/busybox"
-  for applet in sh mount insmod mkdir rm tr cat echo sleep uname switch_root; do
-    ln -s busybox "$tree/bin/$applet"
-  done
-  for module in virtio_pci 9pnet_virtio 9p overlay evdev uinput; do
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
-      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
-  done | awk '!seen[$0]++' | while read -r path; do
-    name=$(basename "$path")
-    case "$name" in
-      *.ko.xz) xz -dc "$path" >"$tree/modules/${name%.xz}"; name=${name%.xz} ;;
-      *) cp "$path" "$tree/modules/$name" ;;
-    esac
-    echo "$name" >>"$tree/modules.list"
-  done
-  cp tests/vm/init.sh "$tree/init"
-  chmod 0755 "$tree/init"
-  (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$initramfs.part"
-  mv "$initramfs.part" "$initramfs"
-fi
+vm_initramfs initramfs tests/vm/init.sh "sh mount insmod mkdir rm tr cat echo sleep uname switch_root" \
+  virtio_pci 9pnet_virtio 9p overlay evdev uinput
 
 phase "guest"
 # The share carries the package, the cases and the recordings in, and the results out.

@@ -58,32 +58,8 @@ phase "kernel"
 . scripts/vm-kernel.sh
 vm_kernel "$cache"
 
-stamp=$(cat tests/vm/latency/init.sh /bin/busybox | sha256sum | head -c 12)
-initramfs=$kernel/latency-initramfs-$stamp.cpio.gz
-if [ ! -f "$initramfs" ]; then
-  phase "initramfs"
-  tree=$kernel/latency-initramfs
-  rm -rf "$tree" "$kernel"/latency-initramfs-*.cpio.gz
-  mkdir -p "$tree"/{bin,modules,proc,sys,dev}
-  cp /bin/busybox "$tree/bin/busybox"
-  for applet in sh mount insmod mkdir sleep switch_root; do ln -s busybox "$tree/bin/$applet"; done
-  for module in virtio_pci 9pnet_virtio 9p evdev uinput; do
-    # The path whole, spaces and all.
-    modprobe -d "$kernel/root" -S "$release" --show-depends "$module" |
-      awk '$1 == "insmod" { sub(/^insmod /, ""); sub(/ +$/, ""); print }'
-  done | awk '!seen[$0]++' | while read -r path; do
-    name=$(basename "$path")
-    case "$name" in
-      *.ko.xz) xz -dc "$path" >"$tree/modules/${name%.xz}"; name=${name%.xz} ;;
-      *) cp "$path" "$tree/modules/$name" ;;
-    esac
-    echo "$name" >>"$tree/modules.list"
-  done
-  cp tests/vm/latency/init.sh "$tree/init"
-  chmod 0755 "$tree/init"
-  (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$initramfs.part"
-  mv "$initramfs.part" "$initramfs"
-fi
+vm_initramfs latency-initramfs tests/vm/latency/init.sh "sh mount insmod mkdir sleep switch_root" \
+  virtio_pci 9pnet_virtio 9p evdev uinput
 
 phase "guest"
 share=$run/share

@@ -416,11 +416,20 @@ def game_holds(s, gamemode_env):
                          "GetConnectionUnixProcessID",
                          GLib.Variant("(s)", ("com.feralinteractive.GameMode",)), "(u)")[0]
     daemon_holds = "held" in s.status()
-    stand_in = None
-    if not daemon_holds:
-        # touchmuted here has no holds yet: the indicator's side against a daemon that has.
+    if daemon_holds:
+        game_holds_on(s, gamemode_env, None)
+    # And on a stand-in for a daemon with a touchpad, whose menu can show the pause (here the
+    # real daemon's missing touchpad is the menu's first line).
+    game_holds_on(s, gamemode_env, StandIn(s.tmp / "holding", "holding"))
+    print("note: touchmuted " + ("holds" if daemon_holds else
+                                 "has no holds yet: the game's hold was checked on a stand-in"))
+    return daemon_holds
+
+
+def game_holds_on(s, gamemode_env, stand_in):
+    """One game under gamemoderun, against the real daemon or `stand_in`."""
+    if stand_in:
         s.stop_indicator()
-        stand_in = StandIn(s.tmp / "holding", "holding")
         s.start_indicator(socket_path=s.tmp / "holding", log="touchmute-indicator-holds.log")
         wait_until("the stand-in's status", lambda: "Ignore Clicks While Typing" in s.labels()
                    and s.item("Ignore Clicks While Typing")[1].get("enabled", True))
@@ -428,41 +437,39 @@ def game_holds(s, gamemode_env):
     def held():
         return bool(stand_in.held()) if stand_in else s.status()["held"]
 
-    check(not held(), "no game, no hold")
+    where = "the stand-in" if stand_in else "touchmuted"
+    check(not held(), f"{where}: no game, no hold")
     s.signals.clear()
     game = subprocess.Popen(["/usr/games/gamemoderun", "sleep", "3"], env=gamemode_env)
     wait_until("the hold while the game runs", held, timeout=3)
-    check(game.poll() is None, "the game runs: TouchMute is held off"
-          + ("" if not stand_in else f" ({stand_in.held()})"))
+    check(game.poll() is None, f"{where}: the game runs, TouchMute is held off")
     if stand_in:
-        # (touchmuted here has no touchpad: its menu names that problem first.)
         wait_until("the pause in the menu", lambda: s.labels()[0] == "Paused while a game runs")
         check(s.hover()[1].startswith("Paused while a game runs")
               and s.hover()[0] == "TouchMute \u2014 off",
               "the menu and the hover text say it is paused while a game runs")
     game.wait(10)
     wait_until("the hold let go after the game", lambda: not held(), timeout=5)
-    check(True, "the game ended: the hold is let go")
+    check(True, f"{where}: the game ended, the hold is let go")
     if stand_in:
         wait_until("the pause gone", lambda: s.labels()[0] == "Ignore Clicks While Typing")
         check(s.signals.count("NewTitle") == 2,
               f"the title changed twice (off, on again) and was signalled so: {s.signals}")
-        s.click("Off While a Game Runs")
-        game = subprocess.Popen(["/usr/games/gamemoderun", "sleep", "1"], env=gamemode_env)
-        pump(0.8)
-        check(not held(), "with Off While a Game Runs unchecked, a game holds nothing")
-        game.wait(10)
-        s.click("Off While a Game Runs")
-        saved = s.user_config / "touchmute/indicator.json"
-        wait_until("the switch saved", lambda: s.checked("Off While a Game Runs"))
-        check(json.loads(saved.read_text()) == {"offWhileGames": True},
-              "the switch is saved with the indicator's settings")
+    s.click("Off While a Game Runs")
+    wait_until("the switch off", lambda: not s.checked("Off While a Game Runs"))
+    game = subprocess.Popen(["/usr/games/gamemoderun", "sleep", "1"], env=gamemode_env)
+    pump(0.8)
+    check(not held(), f"{where}: with Off While a Game Runs unchecked, a game holds nothing")
+    game.wait(10)
+    s.click("Off While a Game Runs")
+    saved = s.user_config / "touchmute/indicator.json"
+    wait_until("the switch saved", lambda: s.checked("Off While a Game Runs"))
+    check(json.loads(saved.read_text()) == {"offWhileGames": True},
+          "the switch is saved with the indicator's settings")
+    if stand_in:
         s.stop_indicator()
         stand_in.stop()
         s.start_indicator()
-    print("note: touchmuted " + ("holds" if daemon_holds else
-                                 "has no holds yet: the game's hold was checked on a stand-in"))
-    return daemon_holds
 
 
 def no_redial_storm(s):
