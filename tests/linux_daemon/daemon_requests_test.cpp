@@ -204,5 +204,29 @@ TEST(DaemonRequests, TheDevicesChosenAreFollowedAndKept) {
   EXPECT_EQ(h.daemon->keyboardCount(), 1u);
 }
 
+// A name is chosen as touchmutectl devices shows it: a pad whose kernel name holds a control
+// character is chosen by its printable form too.
+TEST(DaemonRequests, ADeviceIsChosenByTheNameDevicesShows) {
+  DaemonHarness h(t0);
+  const DeviceInfo internal = touchpadInfo(padNode, "SynPS/2 Synaptics TouchPad");
+  const DeviceInfo odd = touchpadInfo("/dev/input/event7", "Odd\x1b Pad", "external");
+  for (const DeviceInfo& info : {internal, odd}) {
+    FakeDeviceSpec spec = synapticsPad(info.devnode, "leftmove", t0 + 60'000'000);
+    spec.info = info;
+    h.host.add(spec, false);
+  }
+  h.start();
+  h.runUntil(t0 + PadLifecycle::cloneSettleUs + 1);
+  std::string shown;
+  const nlohmann::json devices = answer(h, "devices");
+  for (const nlohmann::json& d : devices["devices"])
+    if (d["devnode"] == "/dev/input/event7") shown = d["name"].get<std::string>();
+  ASSERT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(answer(h, "set touchpad " + shown)["ok"], true);
+  h.runUntil(t0 + 2 * (PadLifecycle::cloneSettleUs + 1));
+  EXPECT_TRUE(h.host.device("/dev/input/event7").grabbed);
+  EXPECT_FALSE(h.host.device(padNode).grabbed);
+}
+
 }  // namespace
 }  // namespace touchmute::daemon::testing

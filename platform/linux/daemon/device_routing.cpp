@@ -10,6 +10,16 @@ DeviceRouting::DeviceRouting(DeviceHost& host, const Log& log, std::string touch
       keyboards_(keyboards),
       pad_(std::move(pad)) {}
 
+namespace {
+
+// A device is chosen by the kernel's name for it, or by the printable form touchmutectl devices
+// shows, which is what a user copies.
+bool named(const DeviceInfo& device, const std::string& name) {
+  return device.name == name || device.shownName == name;
+}
+
+}  // namespace
+
 bool DeviceRouting::isThePad(const DeviceInfo& device) const {
   const PadLifecycle* pad = pad_.current();
   return pad != nullptr && pad->info().devnode == device.devnode;
@@ -17,7 +27,7 @@ bool DeviceRouting::isThePad(const DeviceInfo& device) const {
 
 bool DeviceRouting::isPadCandidate(const DeviceInfo& device) const {
   if (device.isClone() || !device.property("ID_INPUT_TOUCHPAD", "1")) return false;
-  if (!touchpadName().empty()) return device.name == touchpadName();
+  if (!touchpadName().empty()) return named(device, touchpadName());
   // The built-in pad: udev's word when it has one, and any pad it says nothing about.
   return !device.property("ID_INPUT_TOUCHPAD_INTEGRATION", "external");
 }
@@ -26,7 +36,7 @@ bool DeviceRouting::isPadCandidate(const DeviceInfo& device) const {
 // them is typing. A pointing device with a few keys is none: its motion would wake the daemon.
 bool DeviceRouting::isKeyboard(const DeviceInfo& device) const {
   if (device.isClone() || isThePad(device)) return false;
-  if (!choice_.leftOutKeyboard.empty() && device.name == choice_.leftOutKeyboard) return false;
+  if (!choice_.leftOutKeyboard.empty() && named(device, choice_.leftOutKeyboard)) return false;
   if (device.property("ID_INPUT_KEYBOARD", "1")) return true;
   if (!device.property("ID_INPUT_KEY", "1")) return false;
   for (const char* pointer :
@@ -53,7 +63,7 @@ std::vector<DeviceRouting::SeenDevice> DeviceRouting::survey(
     } else if (device.property("ID_INPUT_KEY", "1") || device.property("ID_INPUT_KEYBOARD", "1")) {
       SeenDevice d{"keyboard", &device, keyboards_.has(device.devnode), {}};
       if (!d.used) {
-        d.why = !choice_.leftOutKeyboard.empty() && device.name == choice_.leftOutKeyboard
+        d.why = !choice_.leftOutKeyboard.empty() && named(device, choice_.leftOutKeyboard)
                     ? "left out by choice (touchmutectl leave-out --none takes it back)"
                 : isKeyboard(device) ? "not opened; see the journal"
                                      : "a pointing device with keys: its keys are no typing";
