@@ -159,10 +159,14 @@ TEST(TouchmutectlPage, DocumentsEveryFieldOfTheStatusAndEveryExitStatus) {
         << "touchmutectl.1 does not document the exit status " << code;
 }
 
-// What a program prints for --help.
+// What a program prints for --help; its path quoted for the shell, as a checkout's may hold a
+// space.
 std::string helpOf(const std::string& program) {
+  std::string command = "'";
+  for (const char c : program) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  command += "' --help";
   std::string text;
-  if (std::FILE* out = ::popen((program + " --help").c_str(), "r")) {
+  if (std::FILE* out = ::popen(command.c_str(), "r")) {
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
       text.append(buffer, got);
