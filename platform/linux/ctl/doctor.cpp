@@ -99,8 +99,7 @@ DoctorProbes systemDoctorProbes() {
     if (!listed) return std::nullopt;
     // Without the right to read the devices, it lists none.
     if (listed->find("Device:") == std::string::npos) return std::nullopt;
-    return listed->find("Device:           " + name + "\n") != std::string::npos ||
-           listed->find(name) != std::string::npos;
+    return listed->find(name) != std::string::npos;
   };
   probes.groupStanding = controlGroupStanding;
   return probes;
@@ -138,24 +137,16 @@ int runDoctor(const std::string& socketPath, const DoctorProbes& probes, std::FI
            "sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=misc");
   }
 
-  std::string error;
-  std::optional<std::string> answer;
-  const ControlReach reach = askDaemon(
-      socketPath, "status",
-      [&](std::string_view line) {
-        answer = std::string(line);
-        return false;
-      },
-      error);
+  const Exchange exchange = ask(socketPath, "status");
   nlohmann::json status;
-  if (reach != ControlReach::ok || !answer) {
-    const ReachProblem problem = reachProblem(reach, socketPath, error);
-    broken(problem.message, problem.fix);
+  if (!exchange.answer) {
+    broken(exchange.problem.message, exchange.problem.fix);
   } else {
-    status = nlohmann::json::parse(*answer, nullptr, false);
+    const std::string& answer = *exchange.answer;
+    status = nlohmann::json::parse(answer, nullptr, false);
     if (!status.is_object() || status.contains("error")) {
       broken("touchmuted answered: " +
-                 (status.is_object() ? status.value("error", std::string("nothing")) : *answer),
+                 (status.is_object() ? status.value("error", std::string("nothing")) : answer),
              "try again in a moment");
       status = nullptr;
     } else {

@@ -28,33 +28,6 @@ void sayError(const std::string& message) {
   std::fprintf(stderr, "touchmutectl: %s\n", message.c_str());
 }
 
-// One exchange: the first answer line, or the problem told and its exit status.
-struct Exchange {
-  std::optional<std::string> answer;
-  int exitStatus = ctl_exit::ok;
-  ReachProblem problem;
-};
-
-Exchange ask(const std::string& socketPath, const std::string& request) {
-  Exchange exchange;
-  std::string error;
-  const ControlReach reach = askDaemon(
-      socketPath, request,
-      [&](std::string_view line) {
-        exchange.answer = std::string(line);
-        return false;
-      },
-      error);
-  if (reach == ControlReach::ok && exchange.answer) return exchange;
-  exchange.problem = reach == ControlReach::ok
-                         ? ReachProblem{"touchmuted closed the connection without an answer",
-                                        "see touchmutectl doctor", ctl_exit::failed}
-                         : reachProblem(reach, socketPath, error);
-  exchange.answer.reset();
-  exchange.exitStatus = exchange.problem.exitStatus;
-  return exchange;
-}
-
 // For status bars that run `status --json`: always an object on standard output.
 void printJsonProblem(const ReachProblem& problem) {
   const std::string text = nlohmann::json{{"error", problem.message}, {"fix", problem.fix}}.dump(

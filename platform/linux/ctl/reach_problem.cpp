@@ -1,6 +1,7 @@
 #include "platform/linux/ctl/reach_problem.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <grp.h>
@@ -57,6 +58,26 @@ ReachProblem reachProblem(ControlReach reach, const std::string& socketPath,
       break;
   }
   return {error, "see touchmutectl doctor", ctl_exit::failed};
+}
+
+Exchange ask(const std::string& socketPath, const std::string& request) {
+  Exchange exchange;
+  std::string error;
+  const ControlReach reach = askDaemon(
+      socketPath, request,
+      [&](std::string_view line) {
+        exchange.answer = std::string(line);
+        return false;
+      },
+      error);
+  if (reach == ControlReach::ok && exchange.answer) return exchange;
+  exchange.problem = reach == ControlReach::ok
+                         ? ReachProblem{"touchmuted closed the connection without an answer",
+                                        "see touchmutectl doctor", ctl_exit::failed}
+                         : reachProblem(reach, socketPath, error);
+  exchange.answer.reset();
+  exchange.exitStatus = exchange.problem.exitStatus;
+  return exchange;
 }
 
 }  // namespace touchmute::daemon

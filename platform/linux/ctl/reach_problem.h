@@ -1,7 +1,9 @@
 // What touchmutectl tells a user who cannot reach the daemon: what is wrong, the command that
-// mends it, and the exit status that says which it was.
+// mends it, and the exit status that says which it was; and the one exchange its commands and
+// doctor make, which ends in an answer or in such a problem.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/ctl/control_client.h"
@@ -23,5 +25,13 @@ inline constexpr const char* controlGroup = "touchmute";
 
 ReachProblem reachProblem(ControlReach reach, const std::string& socketPath,
                           const std::string& error);
+
+// One request and its first answer line, or the problem told and its exit status.
+struct Exchange {
+  std::optional<std::string> answer;
+  int exitStatus = 0;
+  ReachProblem problem;
+};
+Exchange ask(const std::string& socketPath, const std::string& request);
 
 }  // namespace touchmute::daemon
